@@ -1,0 +1,23 @@
+# The native build: the companion, the test suite and, where present, the
+# benchmarks and fuzz targets.
+file(GLOB CLI_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cli/*.cpp)
+add_executable(quendal-scan ${CLI_SOURCES})
+target_link_libraries(quendal-scan PRIVATE quendal_core)
+
+enable_testing()
+find_package(GTest REQUIRED)
+file(GLOB TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
+add_executable(quendal_tests ${TEST_SOURCES})
+target_link_libraries(quendal_tests PRIVATE quendal_core GTest::gtest GTest::gmock)
+target_compile_definitions(quendal_tests PRIVATE
+  QUENDAL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+  QUENDAL_SCAN_PATH="$<TARGET_FILE:quendal-scan>")
+add_dependencies(quendal_tests quendal-scan)
+include(GoogleTest)
+gtest_discover_tests(quendal_tests DISCOVERY_TIMEOUT 60)
+
+foreach(extra bench fuzz)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/${extra}/CMakeLists.txt)
+    add_subdirectory(${CMAKE_SOURCE_DIR}/${extra} ${CMAKE_BINARY_DIR}/${extra})
+  endif()
+endforeach()

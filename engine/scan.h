@@ -1,0 +1,104 @@
+// The scan: ScanMailbox walks the in-box from one Subject header to the next,
+// cuts each matching message into its game text, reads and filters the game,
+// writes it to the PGN file and lists it, then completes the report.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+#include "engine/shell_services.h"
+#include "engine/state.h"
+#include "platform/files.h"
+
+constexpr uint32_t MAILBOX_RESERVE = 200;  // bytes reserved behind the in-box text
+
+constexpr int GAME_KIND_COUNT = 7;
+extern const char* const GAME_KINDS[GAME_KIND_COUNT];
+extern const char* const MONTH_NAMES[14];    // index 1-12, 13 = "WRONG"
+extern const char* const MONTH_ABBREVS[13];  // "Jan" .. "Dec", then null
+
+constexpr size_t GAME_LINE_SIZE = 100;
+constexpr int GAME_LINE_WIDTH = 60;
+
+// The state of one scan, on the stack of ScanMailbox.
+struct ScanRun {
+    time_t startTime;                   // the moment the scan started
+    BrokenDownTime startLocal;          // its local broken-down form
+    char* mailbox;                      // in-box bytes, NUL turned to space, then two NULs
+    uint32_t mailboxSize;               // the in-box size in bytes
+    char* mailboxEnd;                   // mailbox + mailboxSize: the first of the two NULs
+    OutputFile pgnFile;                 // the output PGN file, open for the whole loop
+    const char* separator;              // the text that begins a message in this in-box kind
+    char* cursor;                       // where the next Subject search starts
+    char referenceDate[20];             // what received dates are compared with
+    char firstGameDate[80];             // smallest game date of the accepted games
+    char lastGameDate[80];              // largest game date of the accepted games
+    int32_t KindCounts[GAME_KIND_COUNT];  // accepted games by GAME_KINDS entry
+};
+
+// The message in hand.
+struct MessageScan {
+    char subjectLine[256];   // the Subject line after "subject:", up to its line end
+    char* bodyStart;         // just after the empty line that follows the Subject header
+    char* gameEnd;           // the game text is bodyStart up to gameEnd
+    char* resumeAt;          // where the next Subject search starts
+    int32_t endFromResult;   // flag: gameEnd was set just after the game's result
+    int32_t badHeader;       // flag: cutting or dating the message failed
+    int32_t accepted;        // flag: the message still qualifies as a game
+    char receivedDate[20];   // the receiving date of the message
+    int32_t hasWhiteTag;     // flag: the game text holds a "[White " tag
+    char whiteName[60];      // White player
+    char blackName[60];      // Black player
+    int32_t whiteRate;       // White rating; -1 = none read
+    int32_t blackRate;       // Black rating; -1 = none read
+    char resultText[32];     // the game's result
+    char gameDate[52];       // the Date tag's value when it is exactly 10 characters
+    char kindText[60];       // the game's kind
+    char GameLine[GAME_LINE_SIZE];  // the 60-column list line
+};
+
+// One scan with the preferences of state, exactly as "Start games extraction"
+// followed by OK runs it.
+void ScanMailbox(QuendalState& state, ShellServices& shell);
+
+// ---- the steps of a scan, in the order the loop runs them ----
+
+// Sets gameEnd, endFromResult, resumeAt; may set badHeader or clear accepted.
+void CutMessage(const Preferences& prefs, const ScanRun& run, MessageScan& msg);
+
+// "Ddd Mmm DD HH:MM:SS YYYY" (own 80-byte buffer).
+const char* FormatTimeStamp(const BrokenDownTime& time);
+
+// Fills run.referenceDate; may clear state.prefs.dateFilter.
+void SetUpReferenceDate(QuendalState& state, ScanRun& run);
+
+// The receiving date of the message whose body starts at bodyStart, read from
+// the envelope line found through its Received headers (own 80-byte buffer),
+// or null.
+const char* ReceivedDate(const Preferences& prefs, const char* bodyStart, const char* windowStart);
+
+// Date filter, part one (reads receivedDate) and part two (compares it).
+void ReadReceivedDate(const Preferences& prefs, const ScanRun& run, MessageScan& msg);
+void CompareReceivedDate(const Preferences& prefs, const ScanRun& run, MessageScan& msg);
+
+void ReadPgnTags(const Preferences& prefs, QuendalState& state, MessageScan& msg);
+void ReadPlainHeader(MessageScan& msg);
+void ApplyGameFilters(const Preferences& prefs, MessageScan& msg);
+void OutputGame(const Preferences& prefs, QuendalState& state, ScanRun& run, MessageScan& msg,
+                ShellServices& shell);
+void StripRecentTags(char* start, char* end);
+
+void TallyGame(const Preferences& prefs, QuendalState& state, ScanRun& run, const MessageScan& msg);
+void AppendSummary(const Preferences& prefs, QuendalState& state, const ScanRun& run,
+                   ShellServices& shell);
+void InsertReportHead(const Preferences& prefs, QuendalState& state, const ScanRun& run,
+                      ShellServices& shell);
+const char* FormatGameDate(const char* date);
+
+void CompleteScan(QuendalState& state, ShellServices& shell);
+const char* WriteReportList(QuendalState& state, ShellServices& shell);
+void LaunchProgram(QuendalState& state, ShellServices& shell);
+
+// Writes text at GameLine position, with or without a NUL after it, never
+// past the line's 100 positions.
+void WriteColumn(char* gameLine, int position, const char* text, bool terminator);

@@ -1,0 +1,61 @@
+// ShellServices: the one seam between the scanning engine and the user
+// interface. The engine reaches the report list, the message box, the counter
+// display, the Exit command and the program start only through it.
+//
+// Three front ends implement it: the Win32 shell (list box, message box,
+// panel painting, WinExec), the console of quendal-scan, and the recorder
+// that tests use to keep every operation for their assertions.
+#pragma once
+
+#include <cstddef>
+
+struct ScanCounters;
+
+// Message styles: the beep and the icon of a message box.
+constexpr int MSG_WARNING = 0x30;      // exclamation sound and icon
+constexpr int MSG_INFORMATION = 0x40;  // asterisk sound and the stop icon
+
+constexpr size_t REPORT_LINE_BUFFER = 100;  // a fetched report line: 99 characters and the NUL
+
+class ShellServices {
+public:
+    virtual ~ShellServices() = default;
+
+    // Empties the report list. The scan calls it once at its start, before
+    // ReportListRedraw.
+    virtual void ReportListEmpty() = 0;
+
+    // Adds a line as the list's new last entry. The list never sorts.
+    virtual void ReportListAppend(const char* line) = 0;
+
+    // Inserts a line so that it becomes entry index (0 is the top).
+    virtual void ReportListInsert(int index, const char* line) = 0;
+
+    // The number of lines in the report list.
+    virtual int ReportListCount() = 0;
+
+    // Copies line index into buffer, cut to size - 1 characters and always
+    // NUL-terminated; an index out of range gives the empty text.
+    virtual void ReportListLine(int index, char* buffer, size_t size) = 0;
+
+    // Shows the report list as it now stands, at once (the Win32 list box is
+    // repainted without waiting for the message loop).
+    virtual void ReportListRedraw() = 0;
+
+    // Shows text in a modal message box in the given style (MSG_WARNING or
+    // MSG_INFORMATION) and returns when the user has closed it.
+    virtual void ShowMessage(const char* text, int style) = 0;
+
+    // Shows the four counters at once. The scan calls it after clearing them
+    // and after every message it has dealt with, so it must be cheap.
+    virtual void DrawCounters(const ScanCounters& counters) = 0;
+
+    // The Exit command of the main window: ends the tool once the scan that
+    // sent it has returned. A front end without a main window ignores it.
+    virtual void ExitCommand() = 0;
+
+    // Starts commandText without waiting for it and returns a WinExec-style
+    // result: 0 out of memory, 2 or 3 not found, 11 not executable, a value
+    // above 31 for a start that was made.
+    virtual int StartProgram(const char* commandText) = 0;
+};

@@ -1,0 +1,62 @@
+// The lasting state of the tool: one record that WinMain (or quendal-scan)
+// owns and passes by reference. The engine holds no hidden globals, so a test
+// builds fresh state with one declaration.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+
+#include "settings/last_scan.h"
+#include "settings/preferences.h"
+
+// The four counters shown under the report list. They keep their values after
+// a scan; a scan zeroes them only once it has opened both of its files.
+struct ScanCounters {
+    int32_t messagesScanned;      // every "subject:" the loop found
+    int32_t gamesFound;           // messages taken as games
+    int32_t unrecognizedHeaders;  // matching messages that ended with badHeader
+    int32_t subjectOnly;          // matching messages that ended not accepted
+};
+
+// The user's results in the current scan.
+struct PlayerStats {
+    int32_t played;
+    int32_t won;
+    int32_t lost;
+    int32_t drawn;
+    int32_t aborted;
+    int32_t adjourned;
+};
+
+constexpr size_t TEXT_BUFFER_SIZE = 3000;
+constexpr size_t SHORT_TEXT_BUFFER_SIZE = 500;
+constexpr size_t SCAN_STAMP_SIZE = 181;
+
+struct QuendalState {
+    Preferences prefs = DefaultPreferences();  // the one preference record
+    char startDirectory[256] = {};             // current directory at start-up
+    char preferencePath[256] = {};             // the current preference file
+    char lastScanPath[256] = {};               // "%s\LastScan.dat" of startDirectory
+    BrokenDownTime lastScanTime = {};          // result of the last successful LoadLastScan
+    ScanCounters counters = {};                // shown by DrawCounters
+    PlayerStats stats = {};                    // the nickname's results of the last scan
+    char scanStamp[SCAN_STAMP_SIZE] = {};      // "scanned in date: ..." or the period of the games
+    char textBuffer[TEXT_BUFFER_SIZE] = {};            // general buffer for messages and lines
+    char shortTextBuffer[SHORT_TEXT_BUFFER_SIZE] = {};  // general buffer for short messages
+
+    // The clock of scans and saves; unset means the system clock. Tests set it.
+    std::function<time_t()> clock;
+};
+
+// The current calendar time by the state's clock.
+time_t Now(const QuendalState& state);
+
+// The local broken-down form of a calendar time.
+BrokenDownTime LocalTime(time_t t);
+
+// Forms startDirectory, preferencePath ("%s\Quendal.prf") and lastScanPath
+// ("%s\LastScan.dat") from the directory given, reads the preference file
+// over the defaults and, when there is none, puts pgnPath in that directory
+// ("%s\MyGames.pgn").
+void StartupLoad(QuendalState& state, const char* currentDirectory);

@@ -1,0 +1,88 @@
+// Text search primitives and small text and path routines. Texts are 8-bit
+// NUL-terminated byte strings; case folding touches only the 26 ASCII letters.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int32_t SEARCH_FORWARD = 1;   // toward the end of the text
+constexpr int32_t SEARCH_BACKWARD = 2;  // toward its start
+
+// Maps A-Z to a-z and leaves every other byte value as it is.
+extern const unsigned char FOLD_TABLE[256];
+
+inline unsigned char FoldByte(unsigned char c) { return FOLD_TABLE[c]; }
+
+// Case-insensitive search for pattern from start.
+// Forward: tries start, start+1, ... while the byte there is not NUL and, when
+// bound is not null, the position lies strictly before bound; returns the
+// position just after the match. Backward: tries start, start-1, ... down to
+// bound (inclusive, required); returns the match's first byte. Only the first
+// byte of a match is held to the bound: the comparison reads on past it, and
+// a NUL in the text never matches. Any other direction finds nothing.
+const char* FindText(const char* start, const char* pattern, int32_t direction,
+                     const char* bound);
+
+// The plain byte-by-byte form of FindText, kept as the reference that the
+// fast one must agree with in every case.
+const char* FindTextPlain(const char* start, const char* pattern, int32_t direction,
+                          const char* bound);
+
+// Writable overloads for positions inside the in-box buffer.
+inline char* FindText(char* start, const char* pattern, int32_t direction, const char* bound) {
+    return const_cast<char*>(FindText(static_cast<const char*>(start), pattern, direction, bound));
+}
+
+// 1 when text begins with prefix, letter case ignored; else 0.
+int StartsWithNoCase(const char* text, const char* prefix);
+
+// 1 when the two texts are equal, letter case ignored; else 0.
+int EqualsNoCase(const char* a, const char* b);
+
+// Compares two texts after folding lower-case letters to capitals, as signed
+// 8-bit character values; negative, 0 or positive like strcmp.
+int CompareUpper(const char* a, const char* b);
+
+constexpr size_t TAG_VALUE_SIZE = 100;  // 99 characters and the NUL
+
+// The value of the tag or quoted field at position: the bytes after the first
+// '"' up to the next '"' or ']'; empty when a ']' comes first, the position
+// is null or the text ends first. At most 99 characters. The result lives in
+// a buffer of its own that the next call overwrites.
+const char* TagValue(const char* position);
+
+// The number at the start of a text: leading blanks skipped, an optional sign
+// and the decimal digits after it, as a signed 32-bit value (0 when the text
+// does not begin that way; saturated at the 32-bit limits).
+int32_t LeadingNumber(const char* text);
+
+void UpperCaseText(char* text);
+void LowerCaseText(char* text);
+
+// Cuts path at the last '.' of its file-name part (after the last '\', '/'
+// or ':') or keeps it whole when that part has no dot, then appends
+// extension; the result is cut to fieldSize - 1 characters.
+void ReplaceExtension(char* path, size_t fieldSize, const char* extension);
+
+template <size_t N>
+void ReplaceExtension(char (&path)[N], const char* extension) {
+    ReplaceExtension(path, N, extension);
+}
+
+// Everything after the last '\' or ':' (own buffer of 256 bytes).
+const char* FileNamePart(const char* path);
+
+// Everything up to and including the last '\' or ':' (own buffer of 256 bytes).
+const char* DirectoryPart(const char* path);
+
+// 1 when the path exists (a file, a directory or a drive root), else 0.
+int FileExists(const char* path);
+
+// Bounded formatting and copying into fixed buffers: never past size - 1
+// characters, always NUL-terminated.
+void FormatText(char* buffer, size_t size, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 3, 4)))
+#endif
+    ;
+void CopyText(char* buffer, size_t size, const char* text);
