@@ -58,8 +58,10 @@ struct MessageScan {
 };
 
 // One scan with the preferences of state, exactly as "Start games extraction"
-// followed by OK runs it.
-void ScanMailbox(QuendalState& state, ShellServices& shell);
+// followed by OK runs it. False when it could not start (the in-box or the
+// PGN file could not be opened, or no memory for the in-box): its message has
+// then been shown and nothing was written.
+bool ScanMailbox(QuendalState& state, ShellServices& shell);
 
 // ---- the steps of a scan, in the order the loop runs them ----
 
@@ -86,7 +88,7 @@ void ReadPlainHeader(MessageScan& msg);
 void ApplyGameFilters(const Preferences& prefs, MessageScan& msg);
 void OutputGame(const Preferences& prefs, QuendalState& state, ScanRun& run, MessageScan& msg,
                 ShellServices& shell);
-void StripRecentTags(char* start, char* end);
+void StripRecentTags(char* start, char* gameEnd);
 
 void TallyGame(const Preferences& prefs, QuendalState& state, ScanRun& run, const MessageScan& msg);
 void AppendSummary(const Preferences& prefs, QuendalState& state, const ScanRun& run,

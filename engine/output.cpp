@@ -1,0 +1,100 @@
+// The result and rating filters, tag blanking and the PGN output.
+#include <cstring>
+
+#include "engine/scan.h"
+#include "engine/text.h"
+
+namespace {
+
+const char* const KEPT_TAGS[] = {"Event", "Site",     "Date",     "Round",     "White", "Black",
+                                 "Result", "Eco",     "WhiteElo", "BlackElo", "Annotator", "FEN"};
+
+// Finishing the line: every NUL among its 100 positions becomes a space, the
+// gaps between the columns are spaces and the line ends at position 60.
+void FinishGameLine(char* gameLine) {
+    for (size_t i = 0; i < GAME_LINE_SIZE; ++i) {
+        if (gameLine[i] == '\0') gameLine[i] = ' ';
+    }
+    gameLine[18] = ' ';
+    gameLine[38] = ' ';
+    gameLine[49] = ' ';
+    gameLine[GAME_LINE_WIDTH] = '\0';
+}
+
+void WidenDateRange(ScanRun& run, const char* gameDate) {
+    if (gameDate[0] == '\0') return;
+    if (run.firstGameDate[0] == '\0' || CompareUpper(gameDate, run.firstGameDate) < 0) {
+        CopyText(run.firstGameDate, sizeof run.firstGameDate, gameDate);
+    }
+    if (run.lastGameDate[0] == '\0' || CompareUpper(gameDate, run.lastGameDate) > 0) {
+        CopyText(run.lastGameDate, sizeof run.lastGameDate, gameDate);
+    }
+}
+
+}  // namespace
+
+void ApplyGameFilters(const Preferences& prefs, MessageScan& msg) {
+    if (prefs.skipAborted && EqualsNoCase(msg.resultText, "aborted")) msg.accepted = 0;
+
+    const int32_t minimum = prefs.minOpponentRate;
+    if (minimum == 0 || msg.whiteRate < 0 || msg.blackRate < 0) return;
+    const bool userWhite = EqualsNoCase(msg.whiteName, prefs.nickname) != 0;
+    const bool userBlack = EqualsNoCase(msg.blackName, prefs.nickname) != 0;
+    if (userWhite && msg.blackRate < minimum) msg.accepted = 0;
+    if (userBlack && msg.whiteRate < minimum) msg.accepted = 0;
+    if (!userWhite && !userBlack && (msg.whiteRate < minimum || msg.blackRate < minimum)) {
+        msg.accepted = 0;
+    }
+}
+
+void StripRecentTags(char* start, char* gameEnd) {
+    // The tag pairs end where the move text begins with its first move number.
+    char* end = gameEnd;
+    const char* firstMove = FindText(start, "1.", SEARCH_FORWARD, end);
+    if (firstMove != nullptr) end = const_cast<char*>(firstMove) - 2;
+
+    char* cursor = start;
+    while (cursor < end) {
+        char* open = static_cast<char*>(std::memchr(cursor, '[', static_cast<size_t>(end - cursor)));
+        if (open == nullptr) return;
+        char* name = open + 1;
+        bool kept = false;
+        for (const char* tag : KEPT_TAGS) {
+            if (StartsWithNoCase(name, tag)) {
+                kept = true;
+                break;
+            }
+        }
+        if (kept) {
+            cursor = name;
+            continue;
+        }
+        // Blank from the '[' through its ']', which may lie past the first
+        // move number; a '[' whose ']' does not come before the end of the
+        // game text is left as it stands, so the blanking never reaches the
+        // next message.
+        char* close =
+            static_cast<char*>(std::memchr(open, ']', static_cast<size_t>(gameEnd - open)));
+        if (close == nullptr) {
+            cursor = name;
+            continue;
+        }
+        std::memset(open, ' ', static_cast<size_t>(close - open) + 1);
+        cursor = close + 1;
+    }
+}
+
+void OutputGame(const Preferences& prefs, QuendalState& state, ScanRun& run, MessageScan& msg,
+                ShellServices& shell) {
+    state.counters.gamesFound++;
+    WidenDateRange(run, msg.gameDate);
+    FinishGameLine(msg.GameLine);
+
+    if (msg.hasWhiteTag && prefs.stripRecentTags) StripRecentTags(msg.bodyStart, msg.gameEnd);
+
+    run.pgnFile.Write(msg.bodyStart, static_cast<size_t>(msg.gameEnd - msg.bodyStart));
+    run.pgnFile.Write("\r\n\r\n", 4);
+
+    shell.ReportListAppend(msg.GameLine);
+    shell.ReportListRedraw();
+}

@@ -1,0 +1,108 @@
+// Plain-text game mails: the players' line around " vs. " and the result
+// keywords.
+#include <cstring>
+
+#include "engine/game_text.h"
+#include "engine/scan.h"
+#include "engine/text.h"
+
+namespace {
+
+struct ResultKeyword {
+    const char* keyword;  // searched in the game text, letter case ignored
+    const char* result;   // what resultText becomes
+};
+
+const ResultKeyword RESULT_KEYWORDS[] = {
+    {"1-0", "1-0"},           {"0-1", "0-1"},           {"1/2", "1/2-1/2"},
+    {"Draw", "1/2-1/2"},      {"Adjourned", "Adjourned"}, {"Aborted", "Aborted"},
+};
+
+// Copies a player's name from p into the game line at column and into name:
+// the bytes up to the first space or '(' (and, for the Black name, a line
+// end), bounded by both fields and the text's end. Returns where it stopped.
+const char* CopyName(const char* p, char* gameLine, int column, char* name, size_t nameSize,
+                     bool endAtLineEnd, int& lineEnd) {
+    size_t n = 0;
+    int at = column;
+    while (*p != '\0' && *p != ' ' && *p != '(' && !(endAtLineEnd && (*p == '\r' || *p == '\n'))) {
+        if (at < static_cast<int>(GAME_LINE_SIZE) - 1) gameLine[at++] = *p;
+        if (n < nameSize - 1) name[n++] = *p;
+        ++p;
+    }
+    name[n] = '\0';
+    lineEnd = at;
+    return p;
+}
+
+// Copies "(...)" from open through the next ')' into the game line at
+// position at, without terminator, bounded by the line and the text's end.
+void CopyRating(const char* open, char* gameLine, int at) {
+    const char* p = open;
+    while (*p != '\0' && at < static_cast<int>(GAME_LINE_SIZE) - 1) {
+        gameLine[at++] = *p;
+        if (*p == ')') break;
+        ++p;
+    }
+}
+
+}  // namespace
+
+void ReadPlainHeader(MessageScan& msg) {
+    bool plainHeaderFound = false;
+
+    const char* vsEnd = SearchGameText(msg, " vs. ");
+    if (vsEnd == nullptr) {
+        WriteColumn(msg.GameLine, 0, "Unknown", true);
+        WriteColumn(msg.GameLine, 19, "Unkonown", true);
+    } else {
+        const char* lineStart = vsEnd;
+        while (lineStart > msg.bodyStart && *lineStart != '\r' && *lineStart != '\n') --lineStart;
+        if (*lineStart == '\r' || *lineStart == '\n') ++lineStart;
+        while (*lineStart == ' ') ++lineStart;
+
+        int whiteEnd = 0;
+        const char* p = CopyName(lineStart, msg.GameLine, 0, msg.whiteName, sizeof msg.whiteName,
+                                 false, whiteEnd);
+        if (whiteEnd < static_cast<int>(GAME_LINE_SIZE)) msg.GameLine[whiteEnd] = '\0';
+
+        while (p <= vsEnd && *p != '(' && *p != '\0') ++p;
+        if (p <= vsEnd && *p == '(') {
+            int32_t rate = LeadingNumber(p + 1);
+            if (rate != 0) msg.whiteRate = rate;
+            CopyRating(p, msg.GameLine, whiteEnd);
+        }
+
+        const char* q = vsEnd;
+        while (*q == ' ') ++q;
+        int blackEnd = 19;
+        q = CopyName(q, msg.GameLine, 19, msg.blackName, sizeof msg.blackName, true, blackEnd);
+        while (*q != '\0' && *q != '(' && *q != '\r' && *q != '\n') ++q;
+        if (*q == '(') {
+            int32_t rate = LeadingNumber(q + 1);
+            if (rate != 0) msg.blackRate = rate;
+            CopyRating(q, msg.GameLine, blackEnd);
+        }
+        plainHeaderFound = true;
+    }
+
+    if (msg.kindText[0] == '\0') CopyText(msg.kindText, sizeof msg.kindText, "Standard");
+    WriteColumn(msg.GameLine, 39, msg.kindText, true);
+
+    bool found = false;
+    for (const ResultKeyword& entry : RESULT_KEYWORDS) {
+        if (SearchGameText(msg, entry.keyword) != nullptr) {
+            CopyText(msg.resultText, sizeof msg.resultText, entry.result);
+            found = true;
+            break;
+        }
+    }
+    if (found) {
+        WriteColumn(msg.GameLine, 50, msg.resultText, true);
+        plainHeaderFound = true;
+    } else {
+        WriteColumn(msg.GameLine, 50, "Unknown", true);
+    }
+
+    if (!plainHeaderFound) msg.accepted = 0;
+}

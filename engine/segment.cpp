@@ -1,0 +1,98 @@
+// Message segmentation: where a message's game text ends, where the next
+// Subject search starts, and whether the message is plain text at all.
+#include <cstring>
+
+#include "engine/scan.h"
+#include "engine/text.h"
+
+namespace {
+
+constexpr ptrdiff_t SEPARATOR_WINDOW = 400;     // separator before the next message's header
+constexpr ptrdiff_t SUBJECT_FALLBACK = 4;       // message end before the next "subject:"
+constexpr ptrdiff_t RESULT_SKIP = 10;           // past "[Result" before the result value search
+constexpr ptrdiff_t CONTENT_TYPE_WINDOW = 300;  // before bodyStart
+
+// The later of position - distance and floor, formed without stepping
+// before the buffer.
+const char* NotBefore(const char* position, ptrdiff_t distance, const char* floor) {
+    return (position - floor > distance) ? position - distance : floor;
+}
+
+// The message end: the next message's separator, found through its first
+// Return-path or Received header, else 4 bytes before the next "subject:",
+// else the end of the in-box.
+char* MessageEnd(const Preferences& prefs, const ScanRun& run, char* bodyStart) {
+    char* header = nullptr;
+    if (prefs.mailKind != MAIL_MICROSOFT) {
+        char* after = FindText(bodyStart, "Return-path:", SEARCH_FORWARD, nullptr);
+        if (after != nullptr) header = after - std::strlen("Return-path:");
+    }
+    if (header == nullptr) {
+        char* after = FindText(bodyStart, "Received:", SEARCH_FORWARD, nullptr);
+        if (after != nullptr) header = after - std::strlen("Received:");
+    }
+    if (header != nullptr) {
+        const char* bound = NotBefore(header, SEPARATOR_WINDOW, bodyStart);
+        char* separator = FindText(header, run.separator, SEARCH_BACKWARD, bound);
+        if (separator != nullptr) return separator;
+    }
+    char* subject = FindText(bodyStart, "subject:", SEARCH_FORWARD, nullptr);
+    if (subject != nullptr) {
+        char* first = subject - std::strlen("subject:");
+        // The four bytes back may lie before bodyStart (a "subject:" right at
+        // the body's start); the line-end search then finds no LF and the
+        // message gets badHeader. Never step before the buffer itself.
+        return const_cast<char*>(NotBefore(first, SUBJECT_FALLBACK, run.mailbox));
+    }
+    return run.mailboxEnd;
+}
+
+}  // namespace
+
+void CutMessage(const Preferences& prefs, const ScanRun& run, MessageScan& msg) {
+    char* const bodyStart = msg.bodyStart;
+    msg.gameEnd = MessageEnd(prefs, run, bodyStart);
+    msg.endFromResult = 0;
+
+    // The game ends just after its result, when the result tag's value is
+    // written again after the moves.
+    char* afterTag = FindText(bodyStart, "[Result", SEARCH_FORWARD, msg.gameEnd);
+    if (afterTag != nullptr) {
+        char value[TAG_VALUE_SIZE];
+        CopyText(value, sizeof value, TagValue(afterTag));
+        // The value search starts 10 bytes on; those bytes lie inside the
+        // text (at worst in the two NULs and the reserve behind it).
+        char* from = afterTag + RESULT_SKIP;
+        if (from > run.mailboxEnd) from = run.mailboxEnd;
+        char* afterResult = FindText(from, value, SEARCH_FORWARD, msg.gameEnd);
+        if (afterResult != nullptr) {
+            char* p = afterResult;
+            while (*p == ' ' || *p == '\r' || *p == '\n') ++p;
+            msg.gameEnd = p;
+            msg.endFromResult = 1;
+        }
+    }
+
+    if (!msg.endFromResult && msg.gameEnd != run.mailboxEnd) {
+        // Back to the last complete line before the message end. A message end
+        // before bodyStart leaves no line: the message cannot be cut.
+        char* lf = (msg.gameEnd >= bodyStart)
+                       ? FindText(msg.gameEnd, "\n", SEARCH_BACKWARD, bodyStart)
+                       : nullptr;
+        if (lf != nullptr) {
+            msg.gameEnd = lf + 1;
+        } else {
+            msg.badHeader = 1;
+        }
+    }
+
+    if (msg.gameEnd > msg.resumeAt) msg.resumeAt = msg.gameEnd;
+
+    if (!msg.badHeader) {
+        const char* bound = NotBefore(bodyStart, CONTENT_TYPE_WINDOW, run.mailbox);
+        if (FindText(bodyStart, "content-type: text/plain", SEARCH_BACKWARD, bound) == nullptr &&
+            FindText(bodyStart, "content-type:", SEARCH_BACKWARD, bound) != nullptr) {
+            msg.accepted = 0;
+        }
+    }
+}

@@ -1,0 +1,153 @@
+// The user's statistics, the summary lines and the head line of the report.
+#include <cstring>
+
+#include "engine/scan.h"
+#include "engine/text.h"
+
+const char* const MONTH_NAMES[14] = {"",       "January",   "February", "March",    "April",
+                                     "May",    "June",      "July",     "August",   "September",
+                                     "October", "November", "December", "WRONG"};
+
+namespace {
+
+const char RULE_60[] = "------------------------------------------------------------";
+
+struct KindPiece {
+    int kindIndex;       // the GAME_KINDS entry counted
+    const char* format;  // its piece in the game-kind line
+};
+
+// The order of the game-kind line, which is not the order of GAME_KINDS.
+const KindPiece KIND_PIECES[] = {
+    {4, "Standard=%d "}, {3, "Blitz=%d "}, {6, "Lightning=%d "}, {5, "Glicko=%d "},
+    {0, "Wild=%d "},     {1, "BugHouse=%d "}, {2, "Bullet=%d "},
+};
+
+// Reads a decimal integer as "%d" would: leading white space, a sign, at
+// least one digit. Values beyond 32 bits are held at the limits.
+bool ReadInt(const char*& p, int& value) {
+    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '\v' || *p == '\f') ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = (*p == '-');
+        ++p;
+    }
+    if (*p < '0' || *p > '9') return false;
+    long long v = 0;
+    while (*p >= '0' && *p <= '9') {
+        if (v < 10000000000LL) v = v * 10 + (*p - '0');
+        ++p;
+    }
+    if (negative) v = -v;
+    if (v > 2147483647LL) v = 2147483647LL;
+    if (v < -2147483647LL - 1) v = -2147483647LL - 1;
+    value = static_cast<int>(v);
+    return true;
+}
+
+}  // namespace
+
+const char* FormatGameDate(const char* date) {
+    static char text[80];
+    const char* p = date;
+    int year = 0, month = 0, day = 0;
+    bool read = ReadInt(p, year) && *p++ == '.' && ReadInt(p, month) && *p++ == '.' &&
+                ReadInt(p, day);
+    if (!read) {
+        // An unknown or partly known date (????.??.??, 1998.??.??) is shown as
+        // it stands.
+        CopyText(text, sizeof text, date);
+        return text;
+    }
+    if (month < 1 || month > 12) month = 13;
+    FormatText(text, sizeof text, "%d %s %d", day, MONTH_NAMES[month], year);
+    return text;
+}
+
+void TallyGame(const Preferences& prefs, QuendalState& state, ScanRun& run, const MessageScan& msg) {
+    if (prefs.nickname[0] != '\0') {
+        enum { NONE, WHITE, BLACK } side = NONE;
+        if (EqualsNoCase(msg.whiteName, prefs.nickname)) side = WHITE;
+        if (EqualsNoCase(msg.blackName, prefs.nickname)) side = BLACK;
+        if (side != NONE) {
+            PlayerStats& stats = state.stats;
+            stats.played++;
+            if (EqualsNoCase(msg.resultText, "1-0")) (side == WHITE ? stats.won : stats.lost)++;
+            if (EqualsNoCase(msg.resultText, "0-1")) (side == WHITE ? stats.lost : stats.won)++;
+            if (EqualsNoCase(msg.resultText, "aborted")) stats.aborted++;
+            if (EqualsNoCase(msg.resultText, "adjourned")) stats.adjourned++;
+            if (EqualsNoCase(msg.resultText, "1/2-1/2")) stats.drawn++;
+        }
+    }
+    if (msg.kindText[0] != '\0') {
+        for (int i = 0; i < GAME_KIND_COUNT; ++i) {
+            if (EqualsNoCase(msg.kindText, GAME_KINDS[i])) {
+                run.KindCounts[i]++;
+                break;
+            }
+        }
+    }
+}
+
+void AppendSummary(const Preferences& prefs, QuendalState& state, const ScanRun& run,
+                   ShellServices& shell) {
+    if (prefs.nickname[0] == '\0') return;
+
+    char line[REPORT_LINE_BUFFER];
+    shell.ReportListAppend(RULE_60);
+
+    char* kinds = state.textBuffer;
+    const size_t kindsSize = sizeof state.textBuffer;
+    CopyText(kinds, kindsSize, "Games kind: (");
+    for (const KindPiece& piece : KIND_PIECES) {
+        const int32_t count = run.KindCounts[piece.kindIndex];
+        if (count == 0) continue;
+        size_t used = std::strlen(kinds);
+        FormatText(kinds + used, kindsSize - used, piece.format, static_cast<int>(count));
+    }
+    size_t used = std::strlen(kinds);
+    FormatText(kinds + used, kindsSize - used, ")");
+    shell.ReportListAppend(kinds);
+
+    shell.ReportListAppend("");
+
+    FormatText(line, sizeof line, "%s's games  ", prefs.nickname);
+    UpperCaseText(line);
+    shell.ReportListAppend(line);
+    shell.ReportListAppend("-----------------");
+
+    const PlayerStats& s = state.stats;
+    const struct {
+        const char* format;
+        int32_t value;
+    } counts[] = {
+        {"Played games = %d", s.played},   {"Won games    = %d", s.won},
+        {"Drawn games  = %d", s.drawn},    {"Lost games   = %d", s.lost},
+        {"Adjourned    = %d", s.adjourned}, {"Aborted      = %d", s.aborted},
+    };
+    for (const auto& count : counts) {
+        FormatText(line, sizeof line, count.format, static_cast<int>(count.value));
+        shell.ReportListAppend(line);
+    }
+    shell.ReportListRedraw();
+}
+
+void InsertReportHead(const Preferences& prefs, QuendalState& state, const ScanRun& run,
+                      ShellServices& shell) {
+    if (run.firstGameDate[0] != '\0' && run.lastGameDate[0] != '\0') {
+        if (EqualsNoCase(run.firstGameDate, run.lastGameDate)) {
+            FormatText(state.scanStamp, sizeof state.scanStamp, "played in date: %s",
+                       FormatGameDate(run.firstGameDate));
+        } else {
+            char first[80];
+            CopyText(first, sizeof first, FormatGameDate(run.firstGameDate));
+            FormatText(state.scanStamp, sizeof state.scanStamp, "of period: [%s] - [%s]", first,
+                       FormatGameDate(run.lastGameDate));
+        }
+    }
+    FormatText(state.textBuffer, sizeof state.textBuffer, "%s's games %s", prefs.nickname,
+               state.scanStamp);
+    shell.ReportListInsert(0, state.textBuffer);
+    shell.ReportListInsert(1, RULE_60);
+    shell.ReportListRedraw();
+}

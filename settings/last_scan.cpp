@@ -1,0 +1,156 @@
+// LastScan.dat: a signed 32-bit record count, then 292-byte records of a
+// 36-byte local time and a 256-byte in-box path. Record i is always reached
+// by seeking to byte 4 + 292 * i; the file is never read whole.
+#include "settings/last_scan.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/shell_services.h"
+#include "engine/state.h"
+#include "engine/text.h"
+
+namespace {
+
+// Little-endian 32-bit values, whatever the host's byte order.
+void PutInt32(unsigned char* at, int32_t value) {
+    uint32_t v = static_cast<uint32_t>(value);
+    at[0] = static_cast<unsigned char>(v);
+    at[1] = static_cast<unsigned char>(v >> 8);
+    at[2] = static_cast<unsigned char>(v >> 16);
+    at[3] = static_cast<unsigned char>(v >> 24);
+}
+
+int32_t GetInt32(const unsigned char* at) {
+    return static_cast<int32_t>(static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) |
+                                (static_cast<uint32_t>(at[2]) << 16) |
+                                (static_cast<uint32_t>(at[3]) << 24));
+}
+
+void PutTime(unsigned char* at, const BrokenDownTime& t) {
+    const int32_t fields[9] = {t.seconds, t.minutes, t.hours,   t.monthDay, t.month,
+                               t.year,    t.weekDay, t.yearDay, t.daylight};
+    for (int i = 0; i < 9; ++i) PutInt32(at + 4 * i, fields[i]);
+}
+
+BrokenDownTime GetTime(const unsigned char* at) {
+    BrokenDownTime t;
+    t.seconds = GetInt32(at);
+    t.minutes = GetInt32(at + 4);
+    t.hours = GetInt32(at + 8);
+    t.monthDay = GetInt32(at + 12);
+    t.month = GetInt32(at + 16);
+    t.year = GetInt32(at + 20);
+    t.weekDay = GetInt32(at + 24);
+    t.yearDay = GetInt32(at + 28);
+    t.daylight = GetInt32(at + 32);
+    return t;
+}
+
+long RecordOffset(int32_t index) {
+    return 4L + static_cast<long>(LAST_SCAN_RECORD_SIZE) * static_cast<long>(index);
+}
+
+// Reads record index; false when the file ends before its 292 bytes.
+bool ReadRecord(std::FILE* file, int32_t index, unsigned char (&record)[LAST_SCAN_RECORD_SIZE]) {
+    if (std::fseek(file, RecordOffset(index), SEEK_SET) != 0) return false;
+    return std::fread(record, 1, sizeof record, file) == sizeof record;
+}
+
+// True when the record's path equals the in-box path, letter case ignored.
+// The stored path is read only up to its NUL, and never past its 256 bytes.
+bool RecordNames(const unsigned char (&record)[LAST_SCAN_RECORD_SIZE], const char* inBoxPath) {
+    char stored[LAST_SCAN_PATH_SIZE + 1];
+    std::memcpy(stored, record + 36, LAST_SCAN_PATH_SIZE);
+    stored[LAST_SCAN_PATH_SIZE] = '\0';
+    return EqualsNoCase(stored, inBoxPath) != 0;
+}
+
+bool ReadCount(std::FILE* file, int32_t& count) {
+    unsigned char bytes[4];
+    if (std::fseek(file, 0, SEEK_SET) != 0) return false;
+    if (std::fread(bytes, 1, 4, file) != 4) return false;
+    count = GetInt32(bytes);
+    return true;
+}
+
+}  // namespace
+
+int LoadLastScan(QuendalState& state) {
+    state.lastScanTime.year = 0;
+    const Preferences prefs = TerminatedTexts(state.prefs);
+    std::FILE* file = std::fopen(state.lastScanPath, "rb");
+    if (file == nullptr) return 0;
+    int32_t count = 0;
+    bool found = false;
+    unsigned char record[LAST_SCAN_RECORD_SIZE];
+    if (ReadCount(file, count)) {
+        // A count larger than the file holds ends at the first short record.
+        for (int32_t i = 0; i < count; ++i) {
+            if (!ReadRecord(file, i, record)) break;
+            if (RecordNames(record, prefs.inBoxPath)) {
+                found = true;
+                break;
+            }
+        }
+    }
+    std::fclose(file);
+    if (!found) return 0;
+    state.lastScanTime = GetTime(record);
+    return 1;
+}
+
+void SaveLastScan(QuendalState& state, ShellServices& shell) {
+    const BrokenDownTime now = LocalTime(Now(state));
+    const Preferences prefs = TerminatedTexts(state.prefs);
+
+    std::FILE* file = std::fopen(state.lastScanPath, "r+b");
+    bool created = false;
+    if (file == nullptr) {
+        file = std::fopen(state.lastScanPath, "w+b");
+        created = true;
+    }
+    if (file == nullptr) {
+        FormatText(state.textBuffer, sizeof state.textBuffer,
+                   "Error: I can't save last scanning date in \"%s\" file.", state.lastScanPath);
+        shell.ShowMessage(state.textBuffer, MSG_INFORMATION);
+        return;
+    }
+
+    unsigned char bytes[4];
+    int32_t count = 0;
+    if (created) {
+        PutInt32(bytes, 0);
+        std::fwrite(bytes, 1, 4, file);
+    }
+    if (!ReadCount(file, count) || count < 0) {
+        // A file too short to hold its count, or with a negative one, starts
+        // again as an empty registry, so that what is written is well formed.
+        count = 0;
+    }
+
+    unsigned char record[LAST_SCAN_RECORD_SIZE];
+    int32_t index = 0;
+    for (; index < count; ++index) {
+        if (!ReadRecord(file, index, record)) break;  // the count claims more than the file holds
+        if (RecordNames(record, prefs.inBoxPath)) {
+            PutTime(record, now);
+            std::fseek(file, RecordOffset(index), SEEK_SET);
+            std::fwrite(record, 1, sizeof record, file);
+            std::fclose(file);
+            return;
+        }
+    }
+
+    // No record matched: the new one goes right after the last whole record,
+    // then the count is written.
+    std::memset(record, 0, sizeof record);
+    PutTime(record, now);
+    std::memcpy(record + 36, prefs.inBoxPath, std::strlen(prefs.inBoxPath) + 1);
+    std::fseek(file, RecordOffset(index), SEEK_SET);
+    std::fwrite(record, 1, sizeof record, file);
+    PutInt32(bytes, index + 1);
+    std::fseek(file, 0, SEEK_SET);
+    std::fwrite(bytes, 1, 4, file);
+    std::fclose(file);
+}
