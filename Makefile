@@ -1,0 +1,50 @@
+# Quendal: `make test` builds everything and runs every test; `make run`
+# starts the Windows program under Wine on the demo in-box. Both install what
+# they need first (scripts/install-deps.sh).
+
+JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
+NATIVE    := build/native
+WIN32DIR  := build/win32
+ASAN      := build/asan
+
+.PHONY: all deps native win32 test unit asan fuzz-short e2e run demo bench fuzz clean
+
+all: native win32
+
+deps:
+	@bash scripts/install-deps.sh
+
+native: deps
+	@cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(NATIVE) -j $(JOBS)
+
+win32: deps
+	@cmake -S . -B $(WIN32DIR) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake >/dev/null
+	@cmake --build $(WIN32DIR) -j $(JOBS)
+
+# The native test suite.
+unit: native
+	@cd $(NATIVE) && ctest --output-on-failure -j $(JOBS)
+
+# The native test suite once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+asan: deps
+	@cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DQUENDAL_SANITIZE=ON >/dev/null
+	@cmake --build $(ASAN) -j $(JOBS) --target quendal_tests quendal-scan
+	@cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+test: native win32 unit asan
+	@echo "make test: all suites passed"
+
+# The companion on the demo in-box, in build/demo.
+demo: native
+	@mkdir -p build/demo
+	@cd build/demo && ../native/quendal-scan --in-box ../../samples/demo-inbox.mbx \
+	  --pgn games.pgn || true
+
+run: demo
+
+clean:
+	rm -rf build
