@@ -1,0 +1,133 @@
+// Runs whole scans in a fresh temporary start directory: write an in-box,
+// set the preferences, scan with a recording shell, read the files back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "engine/scan.h"
+#include "engine/state.h"
+#include "engine/text.h"
+#include "recording_shell.h"
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the harness goes.
+class TempDir {
+public:
+    TempDir() {
+        char pattern[] = "/tmp/quendal-test-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        path_ = made != nullptr ? made : "";
+    }
+    ~TempDir() {
+        if (!path_.empty()) {
+            std::string command = "rm -rf '" + path_ + "'";
+            if (std::system(command.c_str()) != 0) {
+            }
+        }
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+inline std::string ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+inline bool FileIsThere(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+inline void WriteFileBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Turns every "\n" not preceded by "\r" into "\r\n", so fixtures can be
+// written as ordinary string literals and still hold CR LF line ends.
+inline std::string Crlf(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+        out += text[i];
+    }
+    return out;
+}
+
+// The harness: state with the defaults, an in-box and a PGN file in the
+// temporary directory, the start directory set as the start-up load forms
+// it, and a fixed clock.
+struct ScanHarness {
+    TempDir dir;
+    QuendalState state;
+    RecordingShell shell;
+    time_t now = 884000000;  // Mon Jan 05 11:33:20 1998 UTC
+
+    ScanHarness() {
+        StartupLoad(state, dir.path().c_str());
+        CopyField(state.prefs.inBoxPath, InBox().c_str());
+        CopyField(state.prefs.pgnPath, Pgn().c_str());
+        state.clock = [this] { return now; };
+    }
+
+    std::string InBox() const { return dir.File("IN.MBX"); }
+    std::string Pgn() const { return dir.File("games.pgn"); }
+    std::string Report() const { return dir.File("games.LST"); }
+    std::string LastScan() const { return dir.File("LastScan.dat"); }
+
+    // Writes the in-box bytes as they stand and scans it.
+    bool Scan(const std::string& inBoxBytes) {
+        WriteFileBytes(InBox(), inBoxBytes);
+        return ScanMailbox(state, shell);
+    }
+
+    std::string PgnBytes() const { return ReadFileBytes(Pgn()); }
+    std::string ReportBytes() const { return ReadFileBytes(Report()); }
+};
+
+// One Eudora-kind message: the envelope line, Return-path and Received
+// headers, the Subject, optional extra headers, the empty line and the body.
+// All line ends CR LF.
+inline std::string EudoraMessage(const std::string& subject, const std::string& body,
+                                 const std::string& envelopeDate = "Mon Jan 05 09:05:00 1998",
+                                 const std::string& extraHeaders = "") {
+    return Crlf("From mailer@chess.server " + envelopeDate +
+                "\n"
+                "Return-path: <mailer@chess.server>\n"
+                "Received: from chess.server by mail.example.org; Mon, 5 Jan 1998\n"
+                "Date: Mon, 5 Jan 1998 09:05:00 +0000\n"
+                "Subject: " + subject + "\n" + extraHeaders + "\n" + body);
+}
+
+// A PGN game text with the usual tags of a chess server's game mail.
+inline std::string PgnGame(const std::string& white, const std::string& black,
+                           const std::string& result, const std::string& moves,
+                           const std::string& date = "1998.01.05",
+                           const std::string& timeControl = "180+0") {
+    return Crlf("[Event \"fics rated blitz game\"]\n"
+                "[Site \"FICS\"]\n"
+                "[Date \"" + date + "\"]\n"
+                "[Round \"-\"]\n"
+                "[White \"" + white + "\"]\n"
+                "[Black \"" + black + "\"]\n"
+                "[WhiteElo \"1850\"]\n"
+                "[BlackElo \"1790\"]\n"
+                "[TimeControl \"" + timeControl + "\"]\n"
+                "[Mode \"ICS\"]\n"
+                "[Result \"" + result + "\"]\n"
+                "\n" + moves + "\n");
+}
