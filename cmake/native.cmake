@@ -3,6 +3,8 @@
 file(GLOB CLI_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cli/*.cpp)
 add_executable(quendal-scan ${CLI_SOURCES})
 target_link_libraries(quendal-scan PRIVATE quendal_core)
+add_executable(quendal-scan-plain ${CLI_SOURCES})
+target_link_libraries(quendal-scan-plain PRIVATE quendal_core_plain)
 
 enable_testing()
 find_package(GTest REQUIRED)
@@ -11,8 +13,9 @@ add_executable(quendal_tests ${TEST_SOURCES})
 target_link_libraries(quendal_tests PRIVATE quendal_core GTest::gtest GTest::gmock)
 target_compile_definitions(quendal_tests PRIVATE
   QUENDAL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-  QUENDAL_SCAN_PATH="$<TARGET_FILE:quendal-scan>")
-add_dependencies(quendal_tests quendal-scan)
+  QUENDAL_SCAN_PATH="$<TARGET_FILE:quendal-scan>"
+  QUENDAL_SCAN_PLAIN_PATH="$<TARGET_FILE:quendal-scan-plain>")
+add_dependencies(quendal_tests quendal-scan quendal-scan-plain)
 include(GoogleTest)
 gtest_discover_tests(quendal_tests DISCOVERY_TIMEOUT 60)
 

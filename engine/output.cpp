@@ -90,7 +90,10 @@ void OutputGame(const Preferences& prefs, QuendalState& state, ScanRun& run, Mes
     WidenDateRange(run, msg.gameDate);
     FinishGameLine(msg.GameLine);
 
-    if (msg.hasWhiteTag && prefs.stripRecentTags) StripRecentTags(msg.bodyStart, msg.gameEnd);
+    if (msg.hasWhiteTag && prefs.stripRecentTags) {
+        StripRecentTags(msg.bodyStart, msg.gameEnd);
+        run.landmarks.Overwritten(msg.bodyStart, msg.gameEnd);
+    }
 
     run.pgnFile.Write(msg.bodyStart, static_cast<size_t>(msg.gameEnd - msg.bodyStart));
     run.pgnFile.Write("\r\n\r\n", 4);

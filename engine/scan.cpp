@@ -122,7 +122,7 @@ bool ScanMailbox(QuendalState& state, ShellServices& shell) {
 
     MessageScan msg;
     while (run.cursor < run.mailboxEnd) {
-        char* afterSubject = FindText(run.cursor, "subject:", SEARCH_FORWARD, nullptr);
+        char* afterSubject = run.landmarks.subject.Find(run.cursor);
         if (afterSubject == nullptr) break;
         msg.resumeAt = afterSubject;
         state.counters.messagesScanned++;
@@ -137,7 +137,7 @@ bool ScanMailbox(QuendalState& state, ShellServices& shell) {
         }
 
         ResetMessage(msg);
-        char* bodyStart = FindText(run.cursor, "\r\n\r\n", SEARCH_FORWARD, nullptr);
+        char* bodyStart = run.landmarks.headerEnd.Find(run.cursor);
         if (bodyStart == nullptr) break;  // no verdict, no repaint
         run.cursor = bodyStart;
         msg.bodyStart = bodyStart;

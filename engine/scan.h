@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ctime>
 
+#include "engine/landmarks.h"
 #include "engine/shell_services.h"
 #include "engine/state.h"
 #include "platform/files.h"
@@ -34,6 +35,7 @@ struct ScanRun {
     char firstGameDate[80];             // smallest game date of the accepted games
     char lastGameDate[80];              // largest game date of the accepted games
     int32_t KindCounts[GAME_KIND_COUNT];  // accepted games by GAME_KINDS entry
+    mutable ScanLandmarks landmarks;    // remembered unbounded landmark searches
 };
 
 // The message in hand.

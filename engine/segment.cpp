@@ -24,11 +24,11 @@ const char* NotBefore(const char* position, ptrdiff_t distance, const char* floo
 char* MessageEnd(const Preferences& prefs, const ScanRun& run, char* bodyStart) {
     char* header = nullptr;
     if (prefs.mailKind != MAIL_MICROSOFT) {
-        char* after = FindText(bodyStart, "Return-path:", SEARCH_FORWARD, nullptr);
+        char* after = run.landmarks.returnPath.Find(bodyStart);
         if (after != nullptr) header = after - std::strlen("Return-path:");
     }
     if (header == nullptr) {
-        char* after = FindText(bodyStart, "Received:", SEARCH_FORWARD, nullptr);
+        char* after = run.landmarks.received.Find(bodyStart);
         if (after != nullptr) header = after - std::strlen("Received:");
     }
     if (header != nullptr) {
@@ -36,7 +36,7 @@ char* MessageEnd(const Preferences& prefs, const ScanRun& run, char* bodyStart) 
         char* separator = FindText(header, run.separator, SEARCH_BACKWARD, bound);
         if (separator != nullptr) return separator;
     }
-    char* subject = FindText(bodyStart, "subject:", SEARCH_FORWARD, nullptr);
+    char* subject = run.landmarks.subject.Find(bodyStart);
     if (subject != nullptr) {
         char* first = subject - std::strlen("subject:");
         // The four bytes back may lie before bodyStart (a "subject:" right at
