@@ -1,0 +1,532 @@
+// ConvertTextGame: a chess server's plain-text move table written as a PGN
+// game, and the tables that must be left as raw text.
+#include "engine/text_game_pgn.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef QUENDAL_SOURCE_DIR
+#define QUENDAL_SOURCE_DIR "."
+#endif
+
+namespace {
+
+const char* const PGN_EXTRACT = "/usr/games/pgn-extract";
+const char* const UNTOUCHED = "left as it was";
+
+// The cases are written with \n line ends; mails have CR LF.
+std::string Crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string ReadFixture(const std::string& name) {
+    std::ifstream in(std::string(QUENDAL_SOURCE_DIR) + "/tests/fixtures/text_games/" + name,
+                     std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Runs the conversion on an exact-size heap copy of text, with no NUL after
+// it, so that a read past the end is caught by the address sanitizer.
+bool Convert(const std::string& text, bool stripRecentTags, std::string& out) {
+    std::unique_ptr<char[]> copy(new char[text.size() + 1]);
+    if (!text.empty()) text.copy(copy.get(), text.size());
+    return ConvertTextGame(copy.get(), copy.get() + text.size(), stripRecentTags, out);
+}
+
+std::string ConvertOrFail(const std::string& text, bool stripRecentTags = false) {
+    std::string out = UNTOUCHED;
+    EXPECT_TRUE(Convert(text, stripRecentTags, out)) << text;
+    return out;
+}
+
+// The main example of a mailed game, with its parts replaceable.
+std::string Mail(const std::string& players, const std::string& match, const std::string& rows,
+                 const std::string& endLine) {
+    return Crlf(players + "\n" + match + "\n\nMove  Anna               Bruno\n"
+                "----  ----------------   ----------------\n" +
+                rows + endLine + "\n");
+}
+
+const char* const PLAYERS = "Anna (1850) vs. Bruno (1790) --- Sun Mar 23, 3:28 CST 1997";
+const char* const BLITZ = "Rated Blitz match, initial time: 3 minutes, increment: 0 seconds.";
+const char* const ROWS =
+    "  1.  e4      (0:04)     e6      (0:12)\n"
+    "  2.  d4      (0:01)     d5      (0:02)\n";
+
+std::string Tags(const std::string& event, const std::string& date, const std::string& result,
+                 const std::string& extra) {
+    return Crlf("[Event \"" + event + "\"]\n[Site \"?\"]\n[Date \"" + date +
+                "\"]\n[Round \"-\"]\n[White \"Anna\"]\n[Black \"Bruno\"]\n[Result \"" + result + "\"]\n" +
+                extra + "\n");
+}
+
+const char* const ELOS = "[WhiteElo \"1850\"]\n[BlackElo \"1790\"]\n";
+
+struct ConvertCase {
+    const char* name;
+    std::string text;      // the game text of the mail
+    bool stripRecentTags;
+    std::string expected;  // the exact PGN game
+    bool standardChess;    // pgn-extract, which plays standard chess only, can read it
+};
+
+std::vector<ConvertCase> ConvertCases() {
+    const std::string blitzTags = Tags("rated blitz match", "1997.03.23", "1-0",
+                                       std::string(ELOS) + "[TimeControl \"180+0\"]\n");
+    return {
+        {"FullLastRowNoClockTimes",
+         Mail(PLAYERS, BLITZ,
+              "  1.  e4                 e6\n"
+              "  2.  d4                 d5\n",
+              "      {White resigns} 0-1"),
+         false,
+         Tags("rated blitz match", "1997.03.23", "0-1", std::string(ELOS) + "[TimeControl \"180+0\"]\n") +
+             "1. e4 e6 2. d4 d5 {White resigns} 0-1",
+         true},
+        {"ClockTimesWithFractions",
+         Mail(PLAYERS, BLITZ,
+              "  1.  e4      (0:00.000)     e6      (0:01.250)\n"
+              "  2.  d4      (1:02:03)      d5      (0:02)\n",
+              "      {Black resigns} 1-0"),
+         false, blitzTags + "1. e4 e6 2. d4 d5 {Black resigns} 1-0", true},
+        {"StripRecentTagsLeavesOutTimeControl",
+         Mail(PLAYERS, BLITZ, ROWS, "      {Black resigns} 1-0"), true,
+         Tags("rated blitz match", "1997.03.23", "1-0", ELOS) + "1. e4 e6 2. d4 d5 {Black resigns} 1-0", true},
+        {"DashesAndUnrAreNoElo",
+         Mail("Anna (----) vs. Bruno (UNR) --- Sun Mar 23, 3:28 CST 1997", BLITZ, ROWS,
+              "      {Black resigns} 1-0"),
+         false,
+         Tags("rated blitz match", "1997.03.23", "1-0", "[TimeControl \"180+0\"]\n") +
+             "1. e4 e6 2. d4 d5 {Black resigns} 1-0",
+         true},
+        {"ZeroRatingAndNoRatingAreNoElo",
+         Mail("Anna (0) vs. Bruno --- Sun Mar 23, 3:28 CST 1997", BLITZ, ROWS, "      {Black resigns} 1-0"),
+         false,
+         Tags("rated blitz match", "1997.03.23", "1-0", "[TimeControl \"180+0\"]\n") +
+             "1. e4 e6 2. d4 d5 {Black resigns} 1-0",
+         true},
+        {"UnratedStandardWithIncrement",
+         Mail(PLAYERS, "Unrated Standard match, initial time: 15 minutes, increment: 5 seconds.", ROWS,
+              "      {Game drawn by mutual agreement} 1/2-1/2"),
+         false,
+         Tags("unrated standard match", "1997.03.23", "1/2-1/2", std::string(ELOS) + "[TimeControl \"900+5\"]\n") +
+             "1. e4 e6 2. d4 d5 {Game drawn by mutual agreement} 1/2-1/2",
+         true},
+        {"UntimedMatchHasNoTimeControl",
+         Mail(PLAYERS, "Unrated Untimed match, initial time: 0 minutes, increment: 0 seconds.", ROWS,
+              "      {Black resigns} 1-0"),
+         false,
+         Tags("unrated untimed match", "1997.03.23", "1-0", std::string(ELOS) + "[TimeControl \"-\"]\n") +
+             "1. e4 e6 2. d4 d5 {Black resigns} 1-0",
+         true},
+        {"NumericDate",
+         Mail("Anna (1850) vs. Bruno (1790) --- 1999.09.28 19:18:56", BLITZ, ROWS, "      {Black resigns} 1-0"),
+         false, Tags("rated blitz match", "1999.09.28", "1-0", std::string(ELOS) + "[TimeControl \"180+0\"]\n") +
+                    "1. e4 e6 2. d4 d5 {Black resigns} 1-0",
+         true},
+        {"WordDateWithOneDigitDay",
+         Mail("Anna (1850) vs. Bruno (1790) --- Tue Sep 7, 19:18 PDT 1999", BLITZ, ROWS,
+              "      {Black resigns} 1-0"),
+         false, Tags("rated blitz match", "1999.09.07", "1-0", std::string(ELOS) + "[TimeControl \"180+0\"]\n") +
+                    "1. e4 e6 2. d4 d5 {Black resigns} 1-0",
+         true},
+        {"UnreadableDate",
+         Mail("Anna (1850) vs. Bruno (1790) --- Sun Mar 32, 3:28 CST 1997", BLITZ, ROWS,
+              "      {Black resigns} 1-0"),
+         false, Tags("rated blitz match", "????.??.??", "1-0", std::string(ELOS) + "[TimeControl \"180+0\"]\n") +
+                    "1. e4 e6 2. d4 d5 {Black resigns} 1-0",
+         true},
+        {"NoDateAfterTheRatings",
+         Mail("Anna (1850) vs. Bruno (1790)", BLITZ, ROWS, "      {Black resigns} 1-0"), false,
+         Tags("rated blitz match", "????.??.??", "1-0", std::string(ELOS) + "[TimeControl \"180+0\"]\n") +
+             "1. e4 e6 2. d4 d5 {Black resigns} 1-0",
+         true},
+        {"AbortedWithoutMoves", Mail(PLAYERS, BLITZ, "", "      {Game aborted on move 1} *"), false,
+         Tags("rated blitz match", "1997.03.23", "*", std::string(ELOS) + "[TimeControl \"180+0\"]\n") +
+             "{Game aborted on move 1} *",
+         true},
+        {"AdjournedEndsInStar", Mail(PLAYERS, BLITZ, ROWS, "      {Game adjourned by mutual agreement} *"),
+         false,
+         Tags("rated blitz match", "1997.03.23", "*", std::string(ELOS) + "[TimeControl \"180+0\"]\n") +
+             "1. e4 e6 2. d4 d5 {Game adjourned by mutual agreement} *",
+         true},
+        {"ResultWithoutEndText", Mail(PLAYERS, BLITZ, ROWS, "      1-0"), false,
+         blitzTags + "1. e4 e6 2. d4 d5 1-0", true},
+        {"CastlingPromotionAndMate",
+         Mail(PLAYERS, BLITZ,
+              "  1.  e4        f5\n"
+              "  2.  exf5      g6\n"
+              "  3.  fxg6      Bg7\n"
+              "  4.  gxh7      Nc6\n"
+              "  5.  hxg8=Q+   Rxg8\n"
+              "  6.  Qh5+      Kf8\n"
+              "  7.  Nf3       d6\n"
+              "  8.  Bc4       Bg4\n"
+              "  9.  O-O       Nb4\n"
+              " 10.  Qf7#\n",
+              "      {Black checkmated} 1-0"),
+         false,
+         blitzTags +
+             "1. e4 f5 2. exf5 g6 3. fxg6 Bg7 4. gxh7 Nc6 5. hxg8=Q+ Rxg8 6. Qh5+ Kf8 7. Nf3\r\n"
+             "d6 8. Bc4 Bg4 9. O-O Nb4 10. Qf7# {Black checkmated} 1-0",
+         true},
+        {"WildGameNamesItsVariant",
+         Mail(PLAYERS, "Rated wild/fr match, initial time: 2 minutes, increment: 12 seconds.",
+              "  1.  e4      (0:01)     e5      (0:02)\n"
+              "  2.  O-O     (0:03)     O-O-O   (0:05)\n",
+              "      {White resigns} 0-1"),
+         false,
+         Tags("rated wild/fr match", "1997.03.23", "0-1",
+              std::string(ELOS) + "[Variant \"wild/fr\"]\n[TimeControl \"120+12\"]\n") +
+             "1. e4 e5 2. O-O O-O-O {White resigns} 0-1",
+         false},
+        {"MailWithGreetingAndFooter",
+         Crlf("Hello Anna,\n\nhere is your game.\n\n") + Mail(PLAYERS, BLITZ, ROWS, "      {Black resigns} 1-0") +
+             Crlf("\n-- \nThe chess server\n"),
+         false, blitzTags + "1. e4 e6 2. d4 d5 {Black resigns} 1-0", true},
+        {"WordsBeforeWhiteName",
+         Crlf("Game 12 (Anna vs. Bruno)\n\n") +
+             Mail("Game 12: Anna (1850) vs. Bruno (1790) --- Sun Mar 23, 3:28 CST 1997", BLITZ, ROWS,
+                  "      {Black resigns} 1-0"),
+         false, blitzTags + "1. e4 e6 2. d4 d5 {Black resigns} 1-0", true},
+        {"NoPlayersLineTakesTheHeaderNames",
+         Crlf("Move  Anna               Bruno\n----  ----------------   ----------------\n") +
+             Crlf(ROWS) + Crlf("      {Black resigns} 1-0\n"),
+         false, Tags("?", "????.??.??", "1-0", "") + "1. e4 e6 2. d4 d5 {Black resigns} 1-0", true},
+        {"LfLineEndsGiveCrLfPgn",
+         std::string(PLAYERS) + "\n" + BLITZ + "\n\nMove  Anna               Bruno\n----  ----   ----\n" + ROWS +
+             "      {Black resigns} 1-0\n",
+         false, blitzTags + "1. e4 e6 2. d4 d5 {Black resigns} 1-0", true},
+        {"TextEndsRightAfterTheResult",
+         Crlf(std::string(PLAYERS) + "\n" + BLITZ + "\n\nMove  Anna   Bruno\n----  ----   ----\n" + ROWS +
+              "      {Black resigns} 1-0"),
+         false, blitzTags + "1. e4 e6 2. d4 d5 {Black resigns} 1-0", true},
+        {"BlankLinesBeforeTheEndLine", Mail(PLAYERS, BLITZ, std::string(ROWS) + "\n   \n", "      {Black resigns} 1-0"),
+         false, blitzTags + "1. e4 e6 2. d4 d5 {Black resigns} 1-0", true},
+    };
+}
+
+class ConvertTable : public ::testing::TestWithParam<ConvertCase> {};
+
+TEST_P(ConvertTable, GivesTheExactPgnGame) {
+    const ConvertCase& c = GetParam();
+    std::string out = UNTOUCHED;
+    ASSERT_TRUE(Convert(c.text, c.stripRecentTags, out));
+    EXPECT_EQ(out, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(TextGames, ConvertTable, ::testing::ValuesIn(ConvertCases()),
+                         [](const ::testing::TestParamInfo<ConvertCase>& info) { return info.param.name; });
+
+TEST(ConvertTextGame, MainExampleGivesTheFixtureBytes) {
+    std::string text = ReadFixture("blitz_white_alone.txt");
+    std::string expected = ReadFixture("blitz_white_alone.pgn");
+    ASSERT_FALSE(text.empty());
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(ConvertOrFail(text), expected);
+}
+
+TEST(ConvertTextGame, BughouseDropsAndVariantTag) {
+    std::string text = ReadFixture("bughouse_drops.txt");
+    std::string expected = ReadFixture("bughouse_drops.pgn");
+    ASSERT_FALSE(text.empty());
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(ConvertOrFail(text), expected);
+}
+
+TEST(ConvertTextGame, VariantTagIsLeftOutWithStripRecentTags) {
+    std::string out = ConvertOrFail(ReadFixture("bughouse_drops.txt"), true);
+    EXPECT_EQ(out.find("[Variant"), std::string::npos);
+    EXPECT_EQ(out.find("[TimeControl"), std::string::npos);
+    EXPECT_NE(out.find("[BlackElo \"1580\"]\r\n\r\n1. e4 Nc6"), std::string::npos);
+}
+
+TEST(ConvertTextGame, QuotesAndBackslashesInTagValuesAreEscaped) {
+    std::string text = Crlf(
+        "An\"na (1850) vs. Br\\uno (1790) --- Sun Mar 23, 3:28 CST 1997\n"
+        "Rated \"Blitz\" match\n\n"
+        "Move  An\"na              Br\\uno\n"
+        "----  ----------------   ----------------\n"
+        "  1.  e4                 e6\n"
+        "      {Black resigns} 1-0\n");
+    std::string out = ConvertOrFail(text);
+    EXPECT_NE(out.find("[Event \"rated \\\"blitz\\\" match\"]\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[White \"An\\\"na\"]\r\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[Black \"Br\\\\uno\"]\r\n"), std::string::npos) << out;
+}
+
+// A long game: every movetext line stays under 80 columns, lines are filled
+// as far as the next token allows, and no token is lost or split.
+TEST(ConvertTextGame, LongMovetextIsWrappedUnder80Columns) {
+    const char* const dance[4][2] = {{"Nf3", "Nf6"}, {"Ng1", "Ng8"}, {"Nc3", "Nc6"}, {"Nb1", "Nb8"}};
+    std::string rows;
+    std::vector<std::string> tokens;
+    for (int n = 1; n <= 60; ++n) {
+        const char* const* pair = dance[(n - 1) % 4];
+        char row[80];
+        std::snprintf(row, sizeof row, "%3d.  %-6s  (0:01)     %-6s  (0:02)\n", n, pair[0], pair[1]);
+        rows += row;
+        tokens.push_back(std::to_string(n) + ".");
+        tokens.push_back(pair[0]);
+        tokens.push_back(pair[1]);
+    }
+    tokens.push_back("{Game drawn by repetition}");
+    tokens.push_back("1/2-1/2");
+    std::string out = ConvertOrFail(Mail(PLAYERS, BLITZ, rows, "      {Game drawn by repetition} 1/2-1/2"));
+
+    size_t movetextStart = out.find("\r\n\r\n");
+    ASSERT_NE(movetextStart, std::string::npos);
+    std::string movetext = out.substr(movetextStart + 4);
+    std::vector<std::string> lines;
+    for (size_t start = 0;;) {
+        size_t stop = movetext.find("\r\n", start);
+        lines.push_back(movetext.substr(start, stop == std::string::npos ? std::string::npos : stop - start));
+        if (stop == std::string::npos) break;
+        start = stop + 2;
+    }
+    ASSERT_GT(lines.size(), 3u);
+    size_t next = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_LT(lines[i].size(), 80u) << lines[i];
+        EXPECT_EQ(lines[i].find('\n'), std::string::npos);
+        std::istringstream words(lines[i]);
+        std::string word;
+        std::string lineTokens;
+        // The end text is one token of several words.
+        while (words >> word) {
+            for (std::string more; word[0] == '{' && word.back() != '}' && words >> more;) word += " " + more;
+            ASSERT_LT(next, tokens.size());
+            EXPECT_EQ(word, tokens[next]) << "line " << i;
+            ++next;
+        }
+        if (i + 1 < lines.size()) {
+            EXPECT_GT(lines[i].size() + 1 + tokens[next].size(), 79u) << "line " << i << " could hold more";
+        }
+    }
+    EXPECT_EQ(next, tokens.size());
+}
+
+// Each accepted move form in a one-row table, where White's move may stand
+// alone; every other word there makes the table unreadable.
+struct TokenCase {
+    const char* token;
+    bool isMove;
+};
+
+class MoveTokenTable : public ::testing::TestWithParam<TokenCase> {};
+
+TEST_P(MoveTokenTable, DecidesWhetherTheTableIsRead) {
+    const TokenCase& c = GetParam();
+    std::string text = Mail(PLAYERS, BLITZ, std::string("  1.  ") + c.token + "   (0:01)\n", "      {Black resigns} 1-0");
+    std::string out = UNTOUCHED;
+    EXPECT_EQ(Convert(text, false, out), c.isMove) << c.token;
+    if (c.isMove) {
+        EXPECT_NE(out.find(std::string("\r\n\r\n1. ") + c.token + " {Black resigns} 1-0"), std::string::npos) << out;
+    } else {
+        EXPECT_EQ(out, UNTOUCHED);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tokens, MoveTokenTable,
+    ::testing::Values(TokenCase{"e4", true}, TokenCase{"exd5", true}, TokenCase{"Nf3", true},
+                      TokenCase{"Nbd7", true}, TokenCase{"R1e2", true}, TokenCase{"Qh4xe1", true},
+                      TokenCase{"Kxe2", true}, TokenCase{"O-O", true}, TokenCase{"O-O-O", true},
+                      TokenCase{"O-O+", true}, TokenCase{"e8=Q", true}, TokenCase{"bxa1=N+", true},
+                      TokenCase{"e1=K", true}, TokenCase{"Qxf7#", true}, TokenCase{"P@e4", true},
+                      TokenCase{"N@f7+", true}, TokenCase{"Q@h8#", true},
+                      TokenCase{"e9", false}, TokenCase{"i4", false}, TokenCase{"e", false},
+                      TokenCase{"Zf3", false}, TokenCase{"Nf", false}, TokenCase{"xe4", false},
+                      TokenCase{"O-O-O-O", false}, TokenCase{"0-0", false}, TokenCase{"e8", false},
+                      TokenCase{"e7=Q", false}, TokenCase{"e8=P", false}, TokenCase{"exe5", false},
+                      TokenCase{"axc3", false}, TokenCase{"K@e4", false}, TokenCase{"P@e9", false},
+                      TokenCase{"Nf3++", false}, TokenCase{"e4!", false}, TokenCase{"...", false},
+                      TokenCase{"--", false}, TokenCase{"resigns", false}, TokenCase{"(0:01)", false}));
+
+// Tables that cannot be read completely give false and leave out as it was,
+// so the caller writes the raw text.
+struct FallbackCase {
+    const char* name;
+    std::string text;
+};
+
+std::vector<FallbackCase> FallbackCases() {
+    const std::string end = "      {Black resigns} 1-0";
+    return {
+        {"RowNumberSkipped", Mail(PLAYERS, BLITZ, "  1.  e4   e6\n  3.  d4   d5\n", end)},
+        {"RowNumberRepeated", Mail(PLAYERS, BLITZ, "  1.  e4   e6\n  1.  d4   d5\n", end)},
+        {"FirstRowNotOne", Mail(PLAYERS, BLITZ, "  2.  e4   e6\n", end)},
+        {"WhiteAloneBeforeTheLastRow", Mail(PLAYERS, BLITZ, "  1.  e4\n  2.  d4   d5\n", end)},
+        {"BlackMoveNotAMove", Mail(PLAYERS, BLITZ, "  1.  e4   (0:01)   e9   (0:02)\n", end)},
+        {"WordsAfterBlackClock", Mail(PLAYERS, BLITZ, "  1.  e4   (0:01)   e6   (0:02)  !!\n", end)},
+        {"ClockWithLetters", Mail(PLAYERS, BLITZ, "  1.  e4   (0:0a)   e6\n", end)},
+        {"NumberWithoutStop", Mail(PLAYERS, BLITZ, "  1   e4   e6\n", end)},
+        {"MoveGluedToNumber", Mail(PLAYERS, BLITZ, "  1.e4     e6\n", end)},
+        {"TextBetweenRowsAndEndLine", Mail(PLAYERS, BLITZ, std::string(ROWS) + "  (game continued)\n", end)},
+        {"EndLineWithoutResult", Mail(PLAYERS, BLITZ, ROWS, "      {Black resigns}")},
+        {"EndLineWithWrongResult", Mail(PLAYERS, BLITZ, ROWS, "      {Black resigns} 2-0")},
+        {"EndTextNotClosed", Mail(PLAYERS, BLITZ, ROWS, "      {Black resigns 1-0")},
+        {"WordsAfterResult", Mail(PLAYERS, BLITZ, ROWS, "      {Black resigns} 1-0 thanks")},
+        {"NoEndLine", Crlf(std::string(PLAYERS) + "\n" + BLITZ + "\n\nMove  Anna  Bruno\n----  ----  ----\n" + ROWS)},
+        {"PlayersLineDisagreesWithHeader",
+         Mail("Carla (1850) vs. Bruno (1790) --- Sun Mar 23, 3:28 CST 1997", BLITZ, ROWS, end)},
+        {"TwoTablesInOneMail",
+         Mail(PLAYERS, BLITZ, ROWS, end) + Mail(PLAYERS, BLITZ, ROWS, "      {White resigns} 0-1")},
+        {"HeaderWithoutRule",
+         Crlf(std::string(PLAYERS) + "\n" + BLITZ + "\n\nMove  Anna  Bruno\n" + ROWS + end + "\n")},
+        {"NoTableAtAll", Crlf(std::string(PLAYERS) + "\n" + BLITZ + "\n\nBlack resigns 1-0\n")},
+        {"EmptyText", ""},
+    };
+}
+
+class FallbackTable : public ::testing::TestWithParam<FallbackCase> {};
+
+TEST_P(FallbackTable, GivesFalseAndLeavesOutAlone) {
+    std::string out = UNTOUCHED;
+    EXPECT_FALSE(Convert(GetParam().text, false, out));
+    EXPECT_EQ(out, UNTOUCHED);
+}
+
+INSTANTIATE_TEST_SUITE_P(TextGames, FallbackTable, ::testing::ValuesIn(FallbackCases()),
+                         [](const ::testing::TestParamInfo<FallbackCase>& info) { return info.param.name; });
+
+TEST(ConvertTextGame, NullOrReversedRangeGivesFalse) {
+    const char text[] = "x";
+    std::string out = UNTOUCHED;
+    EXPECT_FALSE(ConvertTextGame(nullptr, nullptr, false, out));
+    EXPECT_FALSE(ConvertTextGame(text + 1, text, false, out));
+    EXPECT_EQ(out, UNTOUCHED);
+}
+
+// Every cut of the main example is read only inside its range (an exact-size
+// buffer each time), and only the cuts that keep the whole result convert.
+TEST(ConvertTextGame, EveryCutOfTheTextStaysInsideItsRange) {
+    std::string text = ReadFixture("blitz_white_alone.txt");
+    size_t resultEnd = text.find("1-0");
+    ASSERT_NE(resultEnd, std::string::npos);
+    resultEnd += 3;
+    for (size_t length = 0; length <= text.size(); ++length) {
+        std::string out = UNTOUCHED;
+        bool converted = Convert(text.substr(0, length), false, out);
+        EXPECT_EQ(converted, length >= resultEnd) << "length " << length;
+        if (!converted) {
+            EXPECT_EQ(out, UNTOUCHED);
+        }
+    }
+}
+
+// ---- pgn-extract reads what is written ----
+
+class TempDir {
+public:
+    TempDir() {
+        char pattern[] = "/tmp/text_game_pgn_XXXXXX";
+        if (mkdtemp(pattern) != nullptr) path_ = pattern;
+    }
+    ~TempDir() {
+        for (const std::string& file : files_) std::remove(file.c_str());
+        if (!path_.empty()) rmdir(path_.c_str());
+    }
+    bool ok() const { return !path_.empty(); }
+    std::string File(const char* name) {
+        files_.push_back(path_ + "/" + name);
+        return files_.back();
+    }
+
+private:
+    std::string path_;
+    std::vector<std::string> files_;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+size_t CountGames(const std::string& pgn) {
+    size_t count = 0;
+    for (size_t at = pgn.find("[Event "); at != std::string::npos; at = pgn.find("[Event ", at + 1)) {
+        if (at == 0 || pgn[at - 1] == '\n') ++count;
+    }
+    return count;
+}
+
+// Writes the games as the output step does (each followed by CR LF CR LF),
+// lets pgn-extract read them, and gives its diagnostics and the number of
+// games it passed on.
+struct ExtractResult {
+    std::string errors;
+    size_t games = 0;
+};
+
+ExtractResult RunPgnExtract(const std::vector<std::string>& games) {
+    ExtractResult result;
+    TempDir dir;
+    if (!dir.ok()) {
+        result.errors = "no temporary directory";
+        return result;
+    }
+    std::string input = dir.File("in.pgn"), output = dir.File("out.pgn"), log = dir.File("log.txt");
+    {
+        std::ofstream in(input, std::ios::binary);
+        for (const std::string& game : games) in << game << "\r\n\r\n";
+    }
+    // The paths are made here from a fixed pattern; nothing from the games
+    // reaches the command line.
+    std::string command = std::string(PGN_EXTRACT) + " -s -o " + output + " " + input + " 2>" + log;
+    if (std::system(command.c_str()) != 0) result.errors = "pgn-extract failed to run\n";
+    result.errors += ReadFile(log);
+    result.games = CountGames(ReadFile(output));
+    return result;
+}
+
+TEST(ConvertTextGame, PgnExtractReadsEveryConvertedGame) {
+    if (access(PGN_EXTRACT, X_OK) != 0) GTEST_SKIP() << "pgn-extract is not installed";
+    std::vector<std::string> all;
+    std::vector<std::pair<std::string, std::string>> named;
+    named.emplace_back("MainExample", ConvertOrFail(ReadFixture("blitz_white_alone.txt")));
+    for (const ConvertCase& c : ConvertCases()) {
+        if (c.standardChess) named.emplace_back(c.name, ConvertOrFail(c.text, c.stripRecentTags));
+    }
+    for (const auto& [name, game] : named) {
+        ExtractResult one = RunPgnExtract({game});
+        EXPECT_EQ(one.errors, "") << name << "\n" << game;
+        EXPECT_EQ(one.games, 1u) << name;
+        all.push_back(game);
+    }
+    ExtractResult together = RunPgnExtract(all);
+    EXPECT_EQ(together.errors, "");
+    EXPECT_EQ(together.games, all.size());
+}
+
+// The check itself must be able to fail: a game with an impossible move and
+// a game whose Result tag disagrees with its movetext are both reported.
+TEST(ConvertTextGame, PgnExtractCheckSeesFaults) {
+    if (access(PGN_EXTRACT, X_OK) != 0) GTEST_SKIP() << "pgn-extract is not installed";
+    std::string good = ConvertOrFail(ReadFixture("blitz_white_alone.txt"));
+    std::string badMove = good;
+    badMove.replace(badMove.find("3. Nc3"), 6, "3. Nc6");
+    EXPECT_NE(RunPgnExtract({badMove}).errors, "");
+    std::string badResult = good;
+    badResult.replace(badResult.find("[Result \"1-0\"]"), 14, "[Result \"0-1\"]");
+    EXPECT_NE(RunPgnExtract({badResult}).errors, "");
+}
+
+}  // namespace
