@@ -26,7 +26,10 @@ const char* const MONTH_SHORT[12] = {"jan", "feb", "mar", "apr", "may", "jun",
 const char* const WEEKDAY_SHORT[7] = {"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
 
 // Space, tab, CR, LF and the other control bytes separate words.
-bool IsBlank(unsigned char c) { return c <= 0x20 || c == 0x7F; }
+bool IsBlank(char c) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    return byte <= 0x20 || byte == 0x7F;
+}
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool EqualsFold(Text a, Text b) {

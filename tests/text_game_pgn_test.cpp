@@ -221,6 +221,8 @@ std::vector<ConvertCase> ConvertCases() {
     };
 }
 
+void PrintTo(const ConvertCase& c, std::ostream* os) { *os << c.name; }
+
 class ConvertTable : public ::testing::TestWithParam<ConvertCase> {};
 
 TEST_P(ConvertTable, GivesTheExactPgnGame) {
@@ -328,6 +330,8 @@ struct TokenCase {
     bool isMove;
 };
 
+void PrintTo(const TokenCase& c, std::ostream* os) { *os << c.token; }
+
 class MoveTokenTable : public ::testing::TestWithParam<TokenCase> {};
 
 TEST_P(MoveTokenTable, DecidesWhetherTheTableIsRead) {
@@ -393,6 +397,8 @@ std::vector<FallbackCase> FallbackCases() {
         {"EmptyText", ""},
     };
 }
+
+void PrintTo(const FallbackCase& c, std::ostream* os) { *os << c.name; }
 
 class FallbackTable : public ::testing::TestWithParam<FallbackCase> {};
 
