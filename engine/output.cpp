@@ -1,7 +1,10 @@
 // The result and rating filters, tag blanking and the PGN output.
 #include <cstring>
 
+#include <string>
+
 #include "engine/scan.h"
+#include "engine/text_game_pgn.h"
 #include "engine/text.h"
 
 namespace {
@@ -95,7 +98,16 @@ void OutputGame(const Preferences& prefs, QuendalState& state, ScanRun& run, Mes
         run.landmarks.Overwritten(msg.bodyStart, msg.gameEnd);
     }
 
-    run.pgnFile.Write(msg.bodyStart, static_cast<size_t>(msg.gameEnd - msg.bodyStart));
+    // A plain-text game mail is a table, not PGN: when its move table reads
+    // completely it is written as a PGN game built from it, otherwise as the
+    // text stands, so that nothing is lost.
+    std::string converted;
+    if (!msg.hasWhiteTag &&
+        ConvertTextGame(msg.bodyStart, msg.gameEnd, prefs.stripRecentTags != 0, converted)) {
+        run.pgnFile.Write(converted.data(), converted.size());
+    } else {
+        run.pgnFile.Write(msg.bodyStart, static_cast<size_t>(msg.gameEnd - msg.bodyStart));
+    }
     run.pgnFile.Write("\r\n\r\n", 4);
 
     shell.ReportListAppend(msg.GameLine);
