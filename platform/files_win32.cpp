@@ -1,0 +1,128 @@
+// File services on Windows, for Quendal.exe.
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/files.h"
+
+const char PATH_SEPARATOR = '\\';
+
+LoadStatus LoadWholeFile(const char* path, uint32_t reserve, LoadedFile& out) {
+    out = LoadedFile{};
+    // No sharing: nobody writes the in-box while it is read. A directory
+    // cannot be opened this way, so it is a file that cannot be opened.
+    HANDLE file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return LoadStatus::CANT_OPEN;
+
+    DWORD sizeHigh = 0;
+    SetLastError(NO_ERROR);
+    const DWORD sizeLow = GetFileSize(file, &sizeHigh);
+    const bool sizeFailed = sizeLow == INVALID_FILE_SIZE && GetLastError() != NO_ERROR;
+    const unsigned long long size = (static_cast<unsigned long long>(sizeHigh) << 32) | sizeLow;
+    // The size and the reserve must fit in 32 bits (and so in a 32-bit size_t).
+    if (sizeFailed || size + reserve > 0xFFFFFFFFull || size + reserve > SIZE_MAX) {
+        CloseHandle(file);
+        return LoadStatus::NO_MEMORY;
+    }
+
+    char* data = static_cast<char*>(std::malloc(static_cast<size_t>(size + reserve)));
+    if (data == nullptr) {
+        CloseHandle(file);
+        return LoadStatus::NO_MEMORY;
+    }
+    DWORD got = 0;
+    while (got < size) {
+        DWORD n = 0;
+        if (!ReadFile(file, data + got, static_cast<DWORD>(size) - got, &n, nullptr) || n == 0) {
+            break;  // a short read keeps the bytes actually read
+        }
+        got += n;
+    }
+    CloseHandle(file);
+    out.data = data;
+    out.size = got;
+    return LoadStatus::OK;
+}
+
+bool OutputFile::Open(const char* path, bool create, bool toEnd) {
+    Close();
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, create ? CREATE_ALWAYS : OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    if (toEnd) SetFilePointer(file, 0, nullptr, FILE_END);
+    handle_ = reinterpret_cast<intptr_t>(file);
+    return true;
+}
+
+void OutputFile::Write(const char* bytes, size_t count) {
+    if (!IsOpen()) return;
+    HANDLE file = reinterpret_cast<HANDLE>(handle_);
+    while (count > 0) {
+        const DWORD chunk = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
+        DWORD written = 0;
+        if (!WriteFile(file, bytes, chunk, &written, nullptr) || written == 0) return;  // not reported
+        bytes += written;
+        count -= written;
+    }
+}
+
+void OutputFile::Close() {
+    if (IsOpen()) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = -1;
+}
+
+bool OutputFile::IsOpen() const { return handle_ != -1; }
+
+namespace {
+
+// The identity of an existing file or directory. Opened with no access and
+// full sharing, so it works while another handle holds the file exclusively.
+bool FileIdentity(const char* path, BY_HANDLE_FILE_INFORMATION& info) {
+    HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const BOOL known = GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    return known != 0;
+}
+
+}  // namespace
+
+int SameFile(const char* a, const char* b) {
+    if (a == nullptr || b == nullptr) return 0;
+    BY_HANDLE_FILE_INFORMATION infoA, infoB;
+    if (!FileIdentity(a, infoA) || !FileIdentity(b, infoB)) return 0;
+    return (infoA.dwVolumeSerialNumber == infoB.dwVolumeSerialNumber &&
+            infoA.nFileIndexHigh == infoB.nFileIndexHigh && infoA.nFileIndexLow == infoB.nFileIndexLow)
+               ? 1
+               : 0;
+}
+
+// GetCurrentDirectoryA fills nothing when the buffer is too small, so the
+// directory is fetched whole and then cut to the caller's size.
+void CurrentDirectory(char* buffer, size_t size) {
+    if (buffer == nullptr || size == 0) return;
+    buffer[0] = '\0';
+    char whole[MAX_PATH + 1];
+    char* text = whole;
+    DWORD length = GetCurrentDirectoryA(sizeof whole, whole);
+    char* large = nullptr;
+    if (length >= sizeof whole) {
+        large = static_cast<char*>(std::malloc(length + 1));
+        if (large == nullptr) return;
+        const DWORD again = GetCurrentDirectoryA(length + 1, large);
+        if (again == 0 || again > length) {
+            std::free(large);
+            return;
+        }
+        text = large;
+        length = again;
+    }
+    if (length > 0) {
+        const size_t keep = length < size - 1 ? length : size - 1;
+        std::memcpy(buffer, text, keep);
+        buffer[keep] = '\0';
+    }
+    std::free(large);
+}
