@@ -74,6 +74,14 @@ bool ReadCount(std::FILE* file, int32_t& count) {
     return true;
 }
 
+// The number of whole records behind the count, from the file's size.
+int32_t WholeRecords(std::FILE* file) {
+    if (std::fseek(file, 0, SEEK_END) != 0) return 0;
+    const long size = std::ftell(file);
+    if (size < 4) return 0;
+    return static_cast<int32_t>((size - 4) / LAST_SCAN_RECORD_SIZE);
+}
+
 }  // namespace
 
 int LoadLastScan(QuendalState& state) {
@@ -137,6 +145,14 @@ void SaveLastScan(QuendalState& state, ShellServices& shell) {
             PutTime(record, now);
             std::fseek(file, RecordOffset(index), SEEK_SET);
             std::fwrite(record, 1, sizeof record, file);
+            const int32_t whole = WholeRecords(file);
+            if (whole < count) {
+                // A count that claims more records than the file holds is
+                // put right, so that the file left behind is well formed.
+                PutInt32(bytes, whole);
+                std::fseek(file, 0, SEEK_SET);
+                std::fwrite(bytes, 1, 4, file);
+            }
             std::fclose(file);
             return;
         }
