@@ -16,12 +16,12 @@ deps:
 
 native: deps
 	@cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@cmake --build $(NATIVE) -j $(JOBS)
+	@cmake --build $(NATIVE) -j $(JOBS) -- --no-print-directory
 
 win32: deps
 	@cmake -S . -B $(WIN32DIR) -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake >/dev/null
-	@cmake --build $(WIN32DIR) -j $(JOBS)
+	@cmake --build $(WIN32DIR) -j $(JOBS) -- --no-print-directory
 
 # The native test suite.
 unit: native
@@ -44,7 +44,8 @@ demo: native
 	@cd build/demo && ../native/quendal-scan --in-box ../../samples/demo-inbox.mbx \
 	  --pgn games.pgn || true
 
-run: demo
+run: win32
+	@bash scripts/run-wine.sh
 
 clean:
 	rm -rf build
