@@ -13,7 +13,7 @@ PACKAGES=(
   wine wine32 xvfb xdotool imagemagick x11-utils
   clang libclang-rt-14-dev
   pgn-extract scid
-  time hyperfine
+  time hyperfine python3
 )
 
 missing=()
