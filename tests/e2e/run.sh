@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Runs the end-to-end tests of the Windows program under Wine and a virtual
+# display: builds the driver and its stand-in program, then runs every
+# scenario (or the ones named) against QUENDAL_EXE.
+# Usage: tests/e2e/run.sh [QUENDAL_EXE [SCENARIO ...]]
+#   QUENDAL_EXE defaults to build/win32/Quendal.exe.
+# Output: build/e2e/ (Wine prefix, scenario directories under its drive_c/e2e,
+# screenshots in shots/, e2e.log). Closes with "N passed, N failed".
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+repo="$(cd "$here/../.." && pwd)"
+exe="${1:-$repo/build/win32/Quendal.exe}"
+[ $# -gt 0 ] && shift
+"$here/build.sh" "$repo/build/e2e/bin"
+exec timeout --kill-after=10 290 python3 "$here/run_e2e.py" "$exe" "$repo/build/e2e/bin" "$@"

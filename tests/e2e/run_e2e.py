@@ -1,0 +1,515 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the real Quendal.exe under Wine, on a virtual display,
+worked as a user would through its menu, its preferences dialog, the file
+choosers and the message boxes (by the driver qdrive.exe), and checked by the
+files it leaves behind and by screenshots of its window.
+
+Usage: run_e2e.py QUENDAL_EXE HELPER_DIR [SCENARIO ...]
+  HELPER_DIR holds qdrive.exe and argecho.exe (tests/e2e/build.sh makes them).
+Prints one line per scenario and closes with "N passed, N failed"; the exit
+status is non-zero when any scenario failed.
+"""
+
+import os
+import shutil
+import sys
+import time
+import traceback
+
+import subprocess
+
+from harness import (DEFAULT_NUMBERS, Driver, Failure, World, check, check_equal,
+                     decode_last_scan, decode_preferences, encode_last_scan,
+                     encode_preferences, screenshot, seconds_of, stop_on_signals,
+                     stop_process, time_stamp, wait_until)
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FIXTURES = os.path.join(HERE, "fixtures")
+RUN_LIMIT = 280          # seconds for the whole run
+SCENARIO_LIMIT = 60      # seconds for one scenario
+WAIT = 10000             # milliseconds: a window that should come at once
+SCAN_WAIT = 30000        # milliseconds: a window that follows a scan
+
+# Menu commands and dialog controls, by the ids of the resources.
+CMD_EXIT, CMD_SET_PREFS, CMD_LOAD, CMD_START, CMD_SAVE, CMD_ABOUT = 1, 2, 3, 4, 5, 7
+OK, ABORT = 1, 2
+F_INBOX, F_PGN, F_PROGRAM, F_SUBJECT, F_NICK, F_COMMAND = 101, 103, 115, 110, 113, 116
+F_LAST_SCAN, F_RATE = 122, 123
+B_INBOX_BROWSE = 102
+R_MICROSOFT, R_NETSCAPE, R_EUDORA, R_CREATE, R_APPEND, R_TODAY, R_SINCE = (
+    105, 106, 107, 108, 109, 120, 121)
+C_PGN_ONLY, C_STRIP, C_RUN, C_EXIT_AFTER, C_DATE_FILTER, C_SKIP_ABORTED = (
+    114, 111, 117, 118, 119, 124)
+
+ABORTED = "Scanning games: aborted"
+FACE, LIGHT, MID, DARK = (152, 149, 149), (211, 202, 202), (191, 191, 191), (116, 112, 112)
+
+
+def fixture(name):
+    with open(os.path.join(FIXTURES, name), "rb") as f:
+        return f.read()
+
+
+class Scenario:
+    """One scenario's start directory, driver and Quendal process."""
+
+    def __init__(self, world, exe, helpers, name, deadline):
+        self.world, self.exe, self.helpers, self.name = world, exe, helpers, name
+        self.dir = world.drive_c("e2e", name)
+        self.win_dir = "C:\\e2e\\" + name
+        shutil.rmtree(self.dir, ignore_errors=True)
+        os.makedirs(self.dir)
+        # The default in-box lives in the prefix; no scenario may find one
+        # left there by another.
+        shutil.rmtree(world.drive_c("eudora"), ignore_errors=True)
+        self.quendal = None
+        self.driver = Driver(world, os.path.join(helpers, "qdrive.exe"), deadline)
+        self.call("forget-chooser-dirs")
+
+    # -- processes
+
+    def call(self, *words, wait=15.0):
+        return self.driver.call(*words, wait=wait)
+
+    def start(self):
+        """Starts Quendal.exe with the start directory as its current one."""
+        check(self.quendal is None or self.quendal.poll() is not None,
+              "Quendal is already running")
+        self.quendal = subprocess.Popen(["wine", self.exe], cwd=self.dir, env=self.world.env,
+                                        stdout=self.world.log, stderr=self.world.log)
+        self.call("main", 30000, wait=35)
+
+    def wait_exit(self, ms=WAIT):
+        """Waits for Quendal to end; checks that WinMain returned 0."""
+        code = self.call("exit-code", ms, wait=ms / 1000 + 5)[0]
+        check(code in ("0", "gone"), f"Quendal ended with exit code {code}")
+        self.quendal.wait(timeout=10)
+        check_equal(self.quendal.returncode, 0, "exit status of the Quendal process")
+        self.quendal = None
+
+    def exit(self):
+        self.call("post", CMD_EXIT)
+        self.wait_exit()
+
+    def close(self):
+        self.driver.close()
+        if self.quendal is not None:
+            stop_process(self.quendal)
+
+    # -- files of the start directory
+
+    def path(self, name):
+        """The file of that name in the start directory, whatever the case of
+        its letters (Windows file names are case-blind; Quendal lower-cases
+        paths in its dialog)."""
+        for entry in os.listdir(self.dir):
+            if entry.lower() == name.lower():
+                return os.path.join(self.dir, entry)
+        return None
+
+    def read(self, name):
+        path = self.path(name)
+        check(path is not None, f"{name} was not written in {self.win_dir}")
+        with open(path, "rb") as f:
+            return f.read()
+
+    def write(self, name, data):
+        with open(os.path.join(self.dir, name), "wb") as f:
+            f.write(data)
+
+    def preferences(self, name="Quendal.prf"):
+        return decode_preferences(self.read(name))
+
+    # -- windows
+
+    def dialog(self):
+        return self.call("dialog", WAIT)[0]
+
+    def field(self, control):
+        return self.call("get", control)[0]
+
+    def checked(self, control):
+        return int(self.call("checked", control)[0])
+
+    def message(self, ms=WAIT):
+        """Waits for a message box, presses its OK, gives its text."""
+        text = self.call("message", ms, wait=ms / 1000 + 5)[0]
+        self.call("message-ok", WAIT)
+        return text
+
+    def report_list(self):
+        words = self.call("list")
+        count = int(words[0])
+        check_equal(len(words) - 1, count, "lines fetched from the report list")
+        return words[1:]
+
+    def choose_file(self, title, name):
+        self.call("chooser", title, WAIT)
+        self.call("chooser-file", name)
+        self.call("chooser-ok", WAIT)
+
+
+def expect_dialog(s, fields=None, radios=None, boxes=None):
+    """The dialog's fields, radio buttons and check boxes hold these values."""
+    for control, text in (fields or {}).items():
+        check_equal(s.field(control), text, f"dialog field {control}")
+    for control, state in {**(radios or {}), **(boxes or {})}.items():
+        check_equal(s.checked(control), state, f"dialog button {control}")
+
+
+def expect_record(record, **values):
+    for name, value in values.items():
+        check_equal(record[name], value, f"preference record field {name}")
+
+
+DEFAULT_BUTTONS = dict(
+    radios={R_EUDORA: 1, R_MICROSOFT: 0, R_NETSCAPE: 0, R_CREATE: 1, R_APPEND: 0,
+            R_TODAY: 0, R_SINCE: 1},
+    boxes={C_PGN_ONLY: 1, C_STRIP: 1, C_RUN: 0, C_EXIT_AFTER: 1, C_DATE_FILTER: 0,
+           C_SKIP_ABORTED: 0})
+
+
+# ---------------------------------------------------------------- scenarios
+
+
+def first_start_and_exit(s):
+    """An empty start directory: the defaults, and Quendal.prf at Exit."""
+    s.start()
+    check_equal(s.report_list(), [], "report list at start")
+    check(s.path("Quendal.prf") is None, "Quendal.prf written before Exit")
+    # A command id without a menu item does nothing.
+    s.call("post", 6)
+    s.call("no-message", 500)
+    # The About command shows a three-line note.
+    s.call("post", CMD_ABOUT)
+    note = s.message()
+    check_equal(len(note.splitlines()), 3, f"lines of the about note {note!r}")
+    s.exit()
+    data = s.read("Quendal.prf")
+    check_equal(len(data), 1564, "size of Quendal.prf")
+    expect_record(decode_preferences(data), inBoxPath="c:\\eudora\\IN.MBX",
+                  pgnPath=s.win_dir + "\\MyGames.pgn", subjectText="FICS", nickname="Unknown",
+                  commandLine="", programPath="", **DEFAULT_NUMBERS)
+    check(s.path("LastScan.dat") is None, "LastScan.dat written without a scan")
+
+
+def scan_games(s):
+    """Start games extraction: the dialog from the record, a scan of a small
+    in-box, the list, the final message and the three files; a second start
+    shows the last scan time."""
+    s.write("games.mbx", fixture("games.mbx"))
+    inbox = s.win_dir + "\\games.mbx"
+    pgn = (s.win_dir + "\\mygames.pgn").lower()
+    report = (s.win_dir + "\\mygames").lower() + ".LST"
+    s.start()
+    s.call("post", CMD_START)
+    caption = s.dialog()
+    check_equal(caption, f'Set Quendal preferences: "{s.win_dir.lower()}\\quendal.prf"',
+                "dialog caption")
+    expect_dialog(s, fields={F_INBOX: "c:\\eudora\\in.mbx", F_PGN: pgn, F_SUBJECT: "FICS",
+                             F_NICK: "Unknown", F_COMMAND: "", F_PROGRAM: "", F_RATE: "",
+                             F_LAST_SCAN: "NONE DATE"}, **DEFAULT_BUTTONS)
+    shot = screenshot(s.world, os.path.join(s.world.root, "shots", "dialog-open.png"),
+                      crop=rect_of(s, "dialog"))
+    check_dialog_face(s, shot)
+
+    s.call("set", F_INBOX, inbox)
+    s.call("set", F_NICK, "Anna")
+    before = time.time()
+    s.call("click", OK)
+    s.call("dialog-gone", WAIT)
+    final = s.call("message", SCAN_WAIT, wait=SCAN_WAIT / 1000 + 5)[0]
+    after = time.time()
+    check_equal(final, "Import chess games terminated\r\n\r\n"
+                       f"Imported 3 chess games and saved in \"{pgn}\".\r\n"
+                       f"Games report list saved in \"{report}\"", "final message")
+    s.call("message-ok", WAIT)
+
+    expected_lines = fixture("games-scan.lst").decode("latin-1").split("\r\n")[:-3]
+    check_equal(s.report_list(), expected_lines, "report list after the scan")
+    check_equal(s.read("mygames.pgn"), fixture("games-scan.pgn"), "bytes of the PGN file")
+    check_equal(s.read("mygames.LST"), fixture("games-scan.lst"), "bytes of the report file")
+    check_equal(s.read("games.mbx"), fixture("games.mbx"), "the in-box after the scan")
+
+    stamp = s.read("LastScan.dat")
+    check_equal(len(stamp), 296, "size of LastScan.dat")
+    [(scan_time, scanned)] = decode_last_scan(stamp)
+    check_equal(scanned, inbox, "in-box path in LastScan.dat")
+    check(before - 2 <= seconds_of(scan_time) <= after + 2,
+          f"LastScan.dat time {time_stamp(scan_time)} lies outside the scan")
+
+    check_main_panel(s)
+    s.exit()
+    expect_record(s.preferences(), inBoxPath=inbox, pgnPath=pgn, nickname="Anna")
+
+    # The next start shows the last scan of this in-box in the dialog.
+    s.start()
+    s.call("post", CMD_START)
+    s.dialog()
+    expect_dialog(s, fields={F_INBOX: inbox.lower(), F_NICK: "Anna",
+                             F_LAST_SCAN: time_stamp(scan_time)})
+    s.call("click", ABORT)
+    check_equal(s.message(), ABORTED, "message after Abort")
+    s.exit()
+
+
+def abort_and_missing_inbox(s):
+    """Abort scans nothing; OK with a missing in-box keeps the dialog open
+    and stores nothing."""
+    s.start()
+    s.call("post", CMD_START)
+    s.dialog()
+    s.call("click", ABORT)
+    check_equal(s.message(), ABORTED, "message after Abort")
+    check_equal(s.report_list(), [], "report list after Abort")
+
+    s.call("post", CMD_START)
+    s.dialog()
+    missing = s.win_dir + "\\NotThere.mbx"
+    s.call("set", F_INBOX, missing)
+    s.call("set", F_NICK, "Zed")
+    s.call("click", OK)
+    check_equal(s.message(), f'Error: in_box file "{missing}" don\'t exist.',
+                "message for a missing in-box")
+    s.call("dialog-open")
+    check_equal(s.field(F_INBOX), missing, "in-box field after the error")
+    s.call("click", ABORT)
+    check_equal(s.message(), ABORTED, "message after Abort")
+
+    s.call("post", CMD_SET_PREFS)
+    s.dialog()
+    expect_dialog(s, fields={F_INBOX: "c:\\eudora\\in.mbx", F_NICK: "Unknown"})
+    s.call("click", ABORT)
+    s.call("dialog-gone", WAIT)
+    s.call("no-message", 500)
+    s.exit()
+    expect_record(s.preferences(), inBoxPath="c:\\eudora\\in.mbx", nickname="Unknown")
+    for name in ("MyGames.pgn", "MyGames.LST", "LastScan.dat"):
+        check(s.path(name) is None, f"{name} written although nothing was scanned")
+
+
+def save_and_load_preferences(s):
+    """Save preferences and Load preferences through the real file chooser."""
+    s.start()
+    s.call("post", CMD_SAVE)
+    # A name typed without an extension is saved with ".prf".
+    s.choose_file("Save Quendal preferences", s.win_dir + "\\myset")
+    saved = wait_until(lambda: s.path("myset.prf"), 5, "myset.prf")
+    wait_until(lambda: os.path.getsize(saved) == 1564, 5, "1564 bytes in myset.prf")
+    check(s.path("myset") is None, "the name was saved without its extension too")
+    expect_record(s.preferences("myset.prf"), inBoxPath="c:\\eudora\\IN.MBX",
+                  pgnPath=s.win_dir + "\\MyGames.pgn", nickname="Unknown", **DEFAULT_NUMBERS)
+
+    s.call("post", CMD_SET_PREFS)
+    check_equal(s.dialog(), f'Set Quendal preferences: "{s.win_dir.lower()}\\myset.prf"',
+                "dialog caption after Save")
+    s.call("click", ABORT)
+    s.call("dialog-gone", WAIT)
+
+    other = dict(inBoxPath=s.win_dir + "\\Other.MBX", pgnPath=s.win_dir + "\\Other.PGN",
+                 subjectText="freechess", nickname="Bruno", commandLine="-x %s",
+                 programPath="C:\\Tools\\db.exe", minOpponentRate=1500, pgnOnly=0,
+                 stripRecentTags=0, runProgram=1, exitAfterRun=0, skipAborted=1, mailKind=3,
+                 openMode=2, dateFilter=1, dateMode=0)
+    s.write("other.prf", encode_preferences(**other))
+    s.call("post", CMD_LOAD)
+    s.choose_file("Load Quendal preferences", s.win_dir + "\\other.prf")
+    check_equal(s.dialog(), f'Set Quendal preferences: "{s.win_dir.lower()}\\other.prf"',
+                "dialog caption after Load")
+    expect_dialog(s, fields={F_INBOX: other["inBoxPath"].lower(),
+                             F_PGN: other["pgnPath"].lower(), F_SUBJECT: "freechess",
+                             F_NICK: "Bruno", F_COMMAND: "-x %s", F_PROGRAM: "C:\\Tools\\db.exe",
+                             F_RATE: "1500", F_LAST_SCAN: "NONE DATE"},
+                  radios={R_NETSCAPE: 1, R_MICROSOFT: 0, R_EUDORA: 0, R_APPEND: 1, R_CREATE: 0,
+                          R_TODAY: 1, R_SINCE: 0},
+                  boxes={C_PGN_ONLY: 0, C_STRIP: 0, C_RUN: 1, C_EXIT_AFTER: 0,
+                         C_DATE_FILTER: 1, C_SKIP_ABORTED: 1})
+    # Abort keeps the loaded record; Exit writes it to the loaded file.
+    s.call("click", ABORT)
+    s.call("dialog-gone", WAIT)
+    s.exit()
+    expect_record(s.preferences("other.prf"), **{**other, "inBoxPath": other["inBoxPath"].lower(),
+                                                 "pgnPath": other["pgnPath"].lower()})
+    expect_record(s.preferences("myset.prf"), nickname="Unknown", runProgram=0)
+    check(s.path("Quendal.prf") is None, "Quendal.prf written although another file was current")
+
+
+def browse_for_inbox(s):
+    """Browse for the in-box sets the in-box field and the last-scan field at
+    once, and the record keeps the new in-box even after Abort."""
+    s.write("games.mbx", fixture("games.mbx"))
+    inbox = s.win_dir.lower() + "\\games.mbx"
+    seen = dict(sec=56, min=34, hour=12, mday=10, mon=9, year=98, wday=6, yday=282, isdst=0)
+    other = dict(seen, hour=8, mday=3, wday=6, yday=275)
+    s.write("LastScan.dat", encode_last_scan([(other, "c:\\mail\\in.mbx"), (seen, inbox)]))
+    s.start()
+    s.call("post", CMD_SET_PREFS)
+    s.dialog()
+    check_equal(s.field(F_LAST_SCAN), "NONE DATE", "last scan of the default in-box")
+    s.call("click", B_INBOX_BROWSE)
+    s.choose_file("Locate in-box file", s.win_dir + "\\GAMES.MBX")
+    wait_until(lambda: s.field(F_INBOX) == inbox, 5, f"in-box field {inbox!r}")
+    check_equal(s.field(F_LAST_SCAN), "Sat Oct 10 12:34:56 1998", "last scan of the chosen in-box")
+    s.call("click", ABORT)
+    s.call("dialog-gone", WAIT)
+    s.exit()
+    expect_record(s.preferences(), inBoxPath=inbox)
+
+
+def run_program_and_exit(s):
+    """runProgram starts our stand-in with the expanded command line, and with
+    exitAfterRun Quendal then ends and writes its preference file."""
+    s.write("games.mbx", fixture("games.mbx"))
+    shutil.copy(os.path.join(s.helpers, "argecho.exe"), s.dir)
+    program = s.win_dir + "\\argecho.exe"
+    pgn = (s.win_dir + "\\mygames.pgn").lower()
+    s.start()
+    s.call("post", CMD_START)
+    s.dialog()
+    s.call("set", F_INBOX, s.win_dir + "\\games.mbx")
+    s.call("click", C_RUN)
+    wait_until(lambda: s.checked(C_RUN) == 1, 5, "the run-program box ticked")
+    check_equal(s.checked(C_EXIT_AFTER), 1, "the exit-after-run box")
+    s.call("set", F_PROGRAM, program)
+    s.call("set", F_COMMAND, "-pgn %s -again %s")
+    s.call("click", OK)
+    s.wait_exit(SCAN_WAIT)
+    check_equal(s.read("argecho.txt").decode("latin-1"),
+                f"{program} -pgn {pgn} -again {pgn}", "command line of the started program")
+    check_equal(s.read("mygames.pgn"), fixture("games-scan.pgn"), "bytes of the PGN file")
+    check(s.path("mygames.LST") is not None, "the report list file was not written")
+    expect_record(s.preferences(), runProgram=1, exitAfterRun=1, programPath=program,
+                  commandLine="-pgn %s -again %s", inBoxPath=s.win_dir + "\\games.mbx")
+
+
+# ---------------------------------------------------------------- painting
+
+
+def rect_of(s, which):
+    x, y, w, h = (int(v) for v in s.call("rect", which))
+    return x, y, w, h
+
+
+def dark(pixel):
+    return max(pixel) < 90
+
+
+def check_main_panel(s):
+    """A screenshot of the main window after the scan, and pixel checks of the
+    panel: face, bevel, column header, counters and the list's text."""
+    cx, cy, w, h = (int(v) for v in s.call("client", "main"))
+    path = os.path.join(s.world.root, "shots", "main-after-scan.png")
+
+    def painted():
+        shot = screenshot(s.world, path, crop=rect_of(s, "main"))
+        px = lambda x, y: shot.at(cx + x, cy + y)  # noqa: E731
+        return shot if px(6, 150) == FACE and px(w // 2, 1) == MID else None
+    shot = wait_until(painted, 5, "the panel painted after the scan")
+    px = lambda x, y: shot.at(cx + x, cy + y)  # noqa: E731
+
+    for x, y in ((6, 150), (w - 7, 150), (w // 2, h - 6), (10, 5)):
+        check_equal(px(x, y), FACE, f"panel face at client ({x},{y})")
+    for (x, y), colour, side in (((w // 2, 1), MID, "top"), ((w - 2, h // 2), DARK, "right"),
+                                 ((w // 2, h - 2), DARK, "bottom"), ((1, h // 2), LIGHT, "left")):
+        check_equal(px(x, y), colour, f"{side} bevel at client ({x},{y})")
+
+    def text_rows(x0, x1, y0, y1):
+        return [y for y in range(y0, y1) if any(dark(px(x, y)) for x in range(x0, x1))]
+
+    def runs(rows):
+        count, last = 0, None
+        for y in rows:
+            if last is None or y != last + 1:
+                count += 1
+            last = y
+        return count
+
+    header = text_rows(15, 460, 8, 30)
+    check(len(header) >= 5, f"column header: dark pixels in rows {header}")
+    counters = text_rows(10, 400, 262, h - 4)
+    check(runs(counters) >= 4, f"four counter lines: dark pixel rows {counters}")
+    listed = text_rows(20, 500, 32, 258)
+    check(runs(listed) >= 10, f"report list text: dark pixel rows {listed}")
+
+
+def check_dialog_face(s, shot):
+    """The dialog is painted in its light grey face."""
+    cx, cy, w, h = (int(v) for v in s.call("client", "dialog"))
+    for x, y in ((w // 2, h - 4), (3, h // 2)):
+        check_equal(shot.at(cx + x, cy + y), MID, f"dialog face at client ({x},{y})")
+
+
+# ---------------------------------------------------------------- the run
+
+SCENARIOS = [
+    ("first-start", first_start_and_exit),
+    ("scan", scan_games),
+    ("abort", abort_and_missing_inbox),
+    ("prefs-files", save_and_load_preferences),
+    ("browse", browse_for_inbox),
+    ("run-program", run_program_and_exit),
+]
+
+
+def main(argv):
+    if len(argv) < 3:
+        print(__doc__)
+        return 2
+    exe, helpers = os.path.abspath(argv[1]), os.path.abspath(argv[2])
+    wanted = argv[3:]
+    root = os.path.join(os.path.dirname(os.path.dirname(HERE)), "build", "e2e")
+    os.makedirs(root, exist_ok=True)
+    chosen = [(n, f) for n, f in SCENARIOS if not wanted or n in wanted]
+    passed = failed = 0
+    started = time.monotonic()
+    stop_on_signals()
+    with open(os.path.join(root, "e2e.log"), "w") as log:
+        world = World(root, log)
+        try:
+            if not os.path.isfile(exe):
+                raise Failure(f"no program at {exe}")
+            world.start_display()
+            world.start_wine()
+            setup = Driver(world, os.path.join(helpers, "qdrive.exe"), time.monotonic() + 30)
+            setup.call("prefix-setup")
+            setup.close()
+            print(f"e2e: display {world.display}, prefix ready in "
+                  f"{time.monotonic() - started:.1f} s", flush=True)
+            for name, scenario in chosen:
+                begun = time.monotonic()
+                deadline = min(begun + SCENARIO_LIMIT, started + RUN_LIMIT)
+                s = None
+                try:
+                    if time.monotonic() > started + RUN_LIMIT:
+                        raise Failure("no time left in the run")
+                    s = Scenario(world, exe, helpers, name, deadline)
+                    scenario(s)
+                    passed += 1
+                    print(f"PASS {name} ({time.monotonic() - begun:.1f} s)", flush=True)
+                except Exception as error:  # a failed scenario must not stop the run
+                    failed += 1
+                    print(f"FAIL {name} ({time.monotonic() - begun:.1f} s): {error}", flush=True)
+                    if not isinstance(error, Failure):
+                        traceback.print_exc()
+                    if s is not None:
+                        try:
+                            print("  windows: " + " ; ".join(s.call("windows", wait=5)[1:]))
+                        except Exception:
+                            pass
+                finally:
+                    if s is not None:
+                        s.close()
+        except Exception as error:
+            # The set-up failed, or the run was cut short: every scenario that
+            # did not pass counts as failed.
+            print(f"FAIL set-up or run: {error}", flush=True)
+            failed = len(chosen) - passed
+        finally:
+            world.close()
+    print(f"e2e: {time.monotonic() - started:.1f} s in all; log in {root}/e2e.log")
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed or passed == 0 else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
