@@ -1,8 +1,297 @@
-// The fast FindText. It must give the same answer as FindTextPlain for every
-// text, pattern, start, bound and direction.
+// The fast FindText. It gives the same answer as FindTextPlain for every
+// text, pattern, start, bound and direction, and reads no byte outside the
+// text: forward, nothing after the text's NUL (the first NUL at or after the
+// start position); backward, nothing before the bound and nothing after the
+// first NUL at or after the start position.
+//
+// How it goes fast: the pattern is folded once. Two of its bytes, the ones
+// least likely to occur in mail and game text, serve as a filter: sixteen
+// start positions at a time are tested for those two bytes (letters in either
+// case), and only the positions that pass are compared in full. Forward
+// searches walk the text in chunks whose end is first made safe with memchr
+// for the NUL, so no filter load ever reaches past the text's end.
+#include <cstring>
+
 #include "engine/text.h"
+
+#if defined(__SSE2__) && !defined(QUENDAL_PORTABLE_SEARCH)
+#include <emmintrin.h>
+#define QUENDAL_SEARCH_SSE2 1
+#endif
+
+namespace {
+
+constexpr size_t FOLDED_PATTERN_SIZE = 256;  // pattern bytes folded ahead of the search
+constexpr size_t FIRST_CHUNK = 512;          // forward chunk sizes: they grow from this
+constexpr size_t LAST_CHUNK = 64 * 1024;     // ... up to this
+
+// How common a folded byte is in mail headers, PGN tags and movetext; the
+// filter takes the two pattern bytes with the lowest values. Only the order
+// matters, and a poor guess costs speed, never correctness.
+constexpr int CommonnessOf(unsigned char c) {
+    switch (c) {
+        case ' ': return 100;
+        case 'e': return 60;
+        case 'a': case 'b': case 'c': case 'd': case 'f': case 'g': case 'h': return 55;
+        case '\r': case '\n': return 50;
+        case 't': case 'o': case 'n': case '1': case '2': case '3': case '4': case '5':
+        case '6': case '7': case '8': return 45;
+        case 'i': case 'r': case '.': return 40;
+        case 's': case 'x': case '0': case '9': return 35;
+        case 'l': return 30;
+        case 'k': return 25;
+        case 'u': case 'm': case 'q': case '+': return 20;
+        case 'p': case 'w': case '-': return 15;
+        case 'y': case '"': return 12;
+        case ':': case ',': return 10;
+        case 'v': case '[': case ']': return 8;
+        case '/': case '(': case ')': case '=': return 5;
+        case 'j': case 'z': case '@': case '{': case '}': return 3;
+        default: return c >= 0x80 ? 1 : 4;
+    }
+}
+
+struct CommonnessTable {
+    unsigned char value[256];
+    constexpr CommonnessTable() : value() {
+        for (int i = 0; i < 256; ++i) value[i] = static_cast<unsigned char>(CommonnessOf(static_cast<unsigned char>(i)));
+    }
+};
+
+constexpr CommonnessTable COMMONNESS = CommonnessTable();
+
+inline int Commonness(unsigned char c) { return COMMONNESS.value[c]; }
+
+// The pattern, folded, with the two filter bytes chosen.
+struct Pattern {
+    const unsigned char* text;  // the pattern as given
+    size_t length;              // its length n
+    unsigned char folded[FOLDED_PATTERN_SIZE];  // the first bytes of the pattern, folded
+    size_t foldedLength;        // how many of them are in folded
+    size_t offsetA, offsetB;    // filter byte offsets, offsetA <= offsetB (equal when n is 1)
+    unsigned char valueA, valueB;  // the folded filter bytes
+    unsigned char orA, orB;        // 0x20 for a letter (folds both cases onto the lower), else 0
+};
+
+void PreparePattern(Pattern& pat, const char* pattern) {
+    pat.text = reinterpret_cast<const unsigned char*>(pattern);
+    pat.length = std::strlen(pattern);
+    pat.foldedLength = pat.length < FOLDED_PATTERN_SIZE ? pat.length : FOLDED_PATTERN_SIZE;
+    for (size_t i = 0; i < pat.foldedLength; ++i) pat.folded[i] = FOLD_TABLE[pat.text[i]];
+    if (pat.length == 0) return;
+
+    // The rarest byte, then the rarest at another offset; only the first
+    // folded bytes are weighed, which is plenty for the filter.
+    size_t best = 0;
+    for (size_t i = 1; i < pat.foldedLength; ++i) {
+        if (Commonness(pat.folded[i]) < Commonness(pat.folded[best])) best = i;
+    }
+    size_t second = best;
+    for (size_t i = 0; i < pat.foldedLength; ++i) {
+        if (i == best) continue;
+        if (second == best || Commonness(pat.folded[i]) < Commonness(pat.folded[second])) second = i;
+    }
+    pat.offsetA = best < second ? best : second;
+    pat.offsetB = best < second ? second : best;
+    pat.valueA = pat.folded[pat.offsetA];
+    pat.valueB = pat.folded[pat.offsetB];
+    pat.orA = (pat.valueA >= 'a' && pat.valueA <= 'z') ? 0x20 : 0;
+    pat.orB = (pat.valueB >= 'a' && pat.valueB <= 'z') ? 0x20 : 0;
+}
+
+// The full comparison at t, byte by byte from the first, stopping at the
+// first difference: it reads exactly what the plain search reads there. A
+// NUL in the text folds to 0, which no pattern byte folds to.
+inline bool MatchesAt(const unsigned char* t, const Pattern& pat) {
+    size_t i = 0;
+    for (; i < pat.foldedLength; ++i) {
+        if (FOLD_TABLE[t[i]] != pat.folded[i]) return false;
+    }
+    for (; i < pat.length; ++i) {
+        if (FOLD_TABLE[t[i]] != FOLD_TABLE[pat.text[i]]) return false;
+    }
+    return true;
+}
+
+// The filter test of one start position, for the loops without vectors.
+inline bool PassesFilter(const unsigned char* t, const Pattern& pat) {
+    return static_cast<unsigned char>(t[pat.offsetA] | pat.orA) == pat.valueA &&
+           static_cast<unsigned char>(t[pat.offsetB] | pat.orB) == pat.valueB;
+}
+
+#if QUENDAL_SEARCH_SSE2
+struct Filter {
+    __m128i valueA, valueB, orA, orB;
+    explicit Filter(const Pattern& pat)
+        : valueA(_mm_set1_epi8(static_cast<char>(pat.valueA))),
+          valueB(_mm_set1_epi8(static_cast<char>(pat.valueB))),
+          orA(_mm_set1_epi8(static_cast<char>(pat.orA))),
+          orB(_mm_set1_epi8(static_cast<char>(pat.orB))) {}
+};
+
+// Bit i is set when the start position block + i passes the filter. Reads
+// block + offsetA .. block + offsetB + 15.
+inline unsigned FilterBlock(const unsigned char* block, const Pattern& pat, const Filter& f) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + pat.offsetA));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + pat.offsetB));
+    __m128i hitA = _mm_cmpeq_epi8(_mm_or_si128(a, f.orA), f.valueA);
+    __m128i hitB = _mm_cmpeq_epi8(_mm_or_si128(b, f.orB), f.valueB);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(hitA, hitB)));
+}
+#endif
+
+constexpr size_t BLOCK = 16;  // start positions tested together
+
+// The leftmost start in [0, count - offsetB) of text that passes the filter
+// and matches in full. All filter bytes of those starts lie inside
+// [text, text + count), which the caller knows to be readable; the full
+// comparisons read as the plain search does.
+const unsigned char* FilteredForward(const unsigned char* text, size_t count, const Pattern& pat) {
+    if (count <= pat.offsetB) return nullptr;
+    const size_t starts = count - pat.offsetB;
+    size_t i = 0;
+#if QUENDAL_SEARCH_SSE2
+    const Filter f(pat);
+    for (; i + BLOCK <= starts; i += BLOCK) {
+        unsigned mask = FilterBlock(text + i, pat, f);
+        for (; mask != 0; mask &= mask - 1) {
+            const unsigned char* at = text + i + static_cast<unsigned>(__builtin_ctz(mask));
+            if (MatchesAt(at, pat)) return at;
+        }
+    }
+    if (i < starts && starts >= BLOCK) {
+        // The last starts, in one block that ends with them; the starts it
+        // shares with the blocks before are masked off.
+        const size_t last = starts - BLOCK;
+        unsigned mask = FilterBlock(text + last, pat, f) & (0xFFFFu << (i - last));
+        for (; mask != 0; mask &= mask - 1) {
+            const unsigned char* at = text + last + static_cast<unsigned>(__builtin_ctz(mask));
+            if (MatchesAt(at, pat)) return at;
+        }
+        return nullptr;
+    }
+#endif
+    for (; i < starts; ++i) {
+        if (PassesFilter(text + i, pat) && MatchesAt(text + i, pat)) return text + i;
+    }
+    return nullptr;
+}
+
+// The same, backward: the rightmost start in [0, starts) that matches, all
+// filter bytes of those starts being readable.
+const unsigned char* FilteredBackward(const unsigned char* text, size_t starts, const Pattern& pat) {
+    size_t o = starts;  // one past the next start to try
+#if QUENDAL_SEARCH_SSE2
+    const Filter f(pat);
+    for (; o >= BLOCK; o -= BLOCK) {
+        unsigned mask = FilterBlock(text + o - BLOCK, pat, f);
+        while (mask != 0) {
+            const unsigned bit = 31u - static_cast<unsigned>(__builtin_clz(mask));
+            if (MatchesAt(text + o - BLOCK + bit, pat)) return text + o - BLOCK + bit;
+            mask &= ~(1u << bit);
+        }
+    }
+    if (o > 0 && starts >= BLOCK) {
+        // The lowest starts, in the first block, the others masked off.
+        unsigned mask = FilterBlock(text, pat, f) & ((1u << o) - 1u);
+        while (mask != 0) {
+            const unsigned bit = 31u - static_cast<unsigned>(__builtin_clz(mask));
+            if (MatchesAt(text + bit, pat)) return text + bit;
+            mask &= ~(1u << bit);
+        }
+        return nullptr;
+    }
+#endif
+    while (o > 0) {
+        --o;
+        if (PassesFilter(text + o, pat) && MatchesAt(text + o, pat)) return text + o;
+    }
+    return nullptr;
+}
+
+// A start whose second filter byte lies past the readable bytes, at offset
+// i of count readable ones: the first filter byte is tested when it lies
+// inside them, then the pattern is compared in full as the plain search
+// compares it.
+inline bool MatchesNearEnd(const unsigned char* text, size_t i, size_t count, const Pattern& pat) {
+    if (i + pat.offsetA < count &&
+        static_cast<unsigned char>(text[i + pat.offsetA] | pat.orA) != pat.valueA) {
+        return false;
+    }
+    return MatchesAt(text + i, pat);
+}
+
+const char* SearchForward(const unsigned char* start, const Pattern& pat,
+                          const unsigned char* bound) {
+    const unsigned char* p = start;
+    size_t chunk = FIRST_CHUNK;
+    for (;;) {
+        size_t length = chunk;
+        bool endsAtBound = false;
+        if (bound != nullptr && static_cast<size_t>(bound - p) <= length) {
+            length = static_cast<size_t>(bound - p);
+            endsAtBound = true;
+        }
+        // memchr stops at the first NUL it meets, so it never looks past
+        // the text's end even when the chunk would reach beyond it.
+        const void* nul = std::memchr(p, 0, length);
+        if (nul != nullptr) length = static_cast<size_t>(static_cast<const unsigned char*>(nul) - p);
+
+        const unsigned char* match = FilteredForward(p, length, pat);
+        if (match != nullptr) return reinterpret_cast<const char*>(match + pat.length);
+
+        // The starts left are those whose second filter byte lies past the
+        // chunk: before the NUL they cannot match (the NUL would fall in
+        // their compared range), before the bound they are compared in full,
+        // and otherwise the next chunk begins with them.
+        const size_t left = length > pat.offsetB ? length - pat.offsetB : 0;
+        if (nul != nullptr) return nullptr;
+        if (endsAtBound) {
+            for (size_t i = left; i < length; ++i) {
+                if (MatchesNearEnd(p, i, length, pat)) return reinterpret_cast<const char*>(p + i + pat.length);
+            }
+            return nullptr;
+        }
+        p += left;  // chunks are longer than any filter offset, so p moves on
+        if (chunk < LAST_CHUNK) chunk *= 2;
+    }
+}
+
+// The rightmost match that starts in [bound, start]. Every byte of
+// [bound, start] is readable (the plain search reads each of them); bytes
+// after start are read only by full comparisons.
+const char* SearchBackward(const unsigned char* start, const Pattern& pat,
+                           const unsigned char* bound) {
+    const size_t count = static_cast<size_t>(start - bound) + 1;  // readable bytes and starts
+    const size_t filtered = count > pat.offsetB ? count - pat.offsetB : 0;
+    // The highest starts first: their second filter byte lies past start.
+    for (size_t o = count; o > filtered;) {
+        --o;
+        if (MatchesNearEnd(bound, o, count, pat)) return reinterpret_cast<const char*>(bound + o);
+    }
+    return reinterpret_cast<const char*>(FilteredBackward(bound, filtered, pat));
+}
+
+}  // namespace
 
 const char* FindText(const char* start, const char* pattern, int32_t direction,
                      const char* bound) {
-    return FindTextPlain(start, pattern, direction, bound);
+    if (start == nullptr || pattern == nullptr) return nullptr;
+    if (direction != SEARCH_FORWARD && direction != SEARCH_BACKWARD) return nullptr;
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(start);
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(bound);
+
+    if (direction == SEARCH_FORWARD) {
+        if (*s == 0 || (b != nullptr && s >= b)) return nullptr;
+        if (*pattern == '\0') return start;  // an empty pattern matches at once
+        Pattern pat;
+        PreparePattern(pat, pattern);
+        return SearchForward(s, pat, b);
+    }
+
+    if (b == nullptr || s < b) return nullptr;
+    if (*pattern == '\0') return start;
+    Pattern pat;
+    PreparePattern(pat, pattern);
+    return SearchBackward(s, pat, b);
 }
