@@ -1,11 +1,15 @@
 // quendal-scan: the command-line companion. One scan, exactly as "Start games
 // extraction" followed by OK in the dialog would run it, with the current
-// directory as the start directory.
+// directory as the start directory. Its flags mirror the dialog's fields and
+// override the record read from the preference file; --save-prefs writes the
+// resulting record for the Windows program instead of scanning.
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cli/console_services.h"
 #include "engine/scan.h"
@@ -15,72 +19,393 @@
 
 namespace {
 
-constexpr int EXIT_GAMES = 0;      // at least one game imported
-constexpr int EXIT_NO_GAMES = 1;   // the scan ran and imported none
-constexpr int EXIT_NO_START = 2;   // the scan could not start
-constexpr int EXIT_USAGE = 64;     // a usage error
+constexpr int EXIT_GAMES = 0;     // at least one game imported (or the record saved)
+constexpr int EXIT_NO_GAMES = 1;  // the scan ran and imported none
+constexpr int EXIT_NO_START = 2;  // the scan could not start, or the record was not saved
+constexpr int EXIT_USAGE = 64;    // a usage error
 
-const char USAGE[] =
-    "Usage: quendal-scan [--prefs FILE]\n"
+constexpr size_t TEXT_LIMIT = PREF_TEXT_SIZE - 1;  // characters a text field holds
+
+// What a flag does to the record. A setter checks its value and, when the
+// value is good, stores it; otherwise it leaves the record alone and returns
+// the reason, which the caller completes into a usage message.
+using Setter = std::string (*)(Preferences& prefs, const char* value);
+
+enum class ValueKind { NONE, TEXT, PATH, CHOICE, NUMBER };
+
+struct Option {
+    const char* name;                              // the long name, without "--"
+    ValueKind kind;                                // what follows it
+    const char* valueName;                         // shown in the help, e.g. "PATH"
+    Setter set;                                    // applies it to the record
+    const char* help;                              // one line of help
+    std::string (*shownDefault)(const Preferences&);  // the built-in value, for the help
+};
+
+const char* MailKindName(uint8_t kind) {
+    switch (kind) {
+        case MAIL_EUDORA:
+            return "eudora";
+        case MAIL_MICROSOFT:
+            return "microsoft";
+        case MAIL_NETSCAPE:
+            return "netscape";
+        default:
+            return "none";
+    }
+}
+
+std::string Quoted(const char* text) { return std::string("\"") + text + "\""; }
+
+// A whole decimal number with an optional sign and nothing else around it.
+enum class NumberStatus { OK, NOT_A_NUMBER, OUT_OF_RANGE };
+
+NumberStatus ParseInt32(const char* text, int32_t& out) {
+    const char* p = text;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    if (*p < '0' || *p > '9') return NumberStatus::NOT_A_NUMBER;
+    int64_t value = 0;
+    bool tooLarge = false;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (!tooLarge) value = value * 10 + (*p - '0');
+        if (value > 2147483648LL) tooLarge = true;
+    }
+    if (*p != '\0') return NumberStatus::NOT_A_NUMBER;
+    if (negative) value = -value;
+    if (tooLarge || value > INT32_MAX || value < INT32_MIN) return NumberStatus::OUT_OF_RANGE;
+    out = static_cast<int32_t>(value);
+    return NumberStatus::OK;
+}
+
+const Option OPTIONS[] = {
+    {"in-box", ValueKind::PATH, "PATH",
+     [](Preferences& p, const char* v) { CopyField(p.inBoxPath, v); return std::string(); },
+     "the mail client's in-box file to scan",
+     [](const Preferences& d) { return Quoted(d.inBoxPath); }},
+    {"pgn", ValueKind::PATH, "PATH",
+     [](Preferences& p, const char* v) { CopyField(p.pgnPath, v); return std::string(); },
+     "the PGN file the games are written to",
+     [](const Preferences& d) { return Quoted(d.pgnPath) + " in the current directory"; }},
+    {"subject", ValueKind::TEXT, "TEXT",
+     [](Preferences& p, const char* v) { CopyField(p.subjectText, v); return std::string(); },
+     "import mails whose Subject holds TEXT (case ignored; empty: all)",
+     [](const Preferences& d) { return Quoted(d.subjectText); }},
+    {"nickname", ValueKind::TEXT, "NAME",
+     [](Preferences& p, const char* v) { CopyField(p.nickname, v); return std::string(); },
+     "your nickname, for the statistics and the rating filter",
+     [](const Preferences& d) { return Quoted(d.nickname); }},
+    {"mail-kind", ValueKind::CHOICE, "KIND",
+     [](Preferences& p, const char* v) {
+         for (uint8_t kind : {MAIL_EUDORA, MAIL_MICROSOFT, MAIL_NETSCAPE}) {
+             if (EqualsNoCase(v, MailKindName(kind))) {
+                 p.mailKind = kind;
+                 return std::string();
+             }
+         }
+         return std::string("unknown mail kind '") + v + "' (eudora, microsoft or netscape)";
+     },
+     "eudora (also mutt, mbox), microsoft, or netscape (also Thunderbird)",
+     [](const Preferences& d) { return std::string(MailKindName(d.mailKind)); }},
+    {"create", ValueKind::NONE, nullptr,
+     [](Preferences& p, const char*) { p.openMode = OPEN_CREATE; return std::string(); },
+     "make the PGN file anew (erase the old file)",
+     [](const Preferences& d) { return std::string(d.openMode == OPEN_CREATE ? "yes" : "no"); }},
+    {"append", ValueKind::NONE, nullptr,
+     [](Preferences& p, const char*) { p.openMode = OPEN_APPEND; return std::string(); },
+     "add the games at the end of the PGN file",
+     [](const Preferences& d) { return std::string(d.openMode == OPEN_APPEND ? "yes" : "no"); }},
+    {"pgn-only", ValueKind::NONE, nullptr,
+     [](Preferences& p, const char*) { p.pgnOnly = 1; return std::string(); },
+     "import only mails that carry a game in PGN form",
+     [](const Preferences& d) { return std::string(d.pgnOnly ? "yes" : "no"); }},
+    {"any-game", ValueKind::NONE, nullptr,
+     [](Preferences& p, const char*) { p.pgnOnly = 0; return std::string(); },
+     "import plain-text game mails too",
+     [](const Preferences& d) { return std::string(d.pgnOnly ? "no" : "yes"); }},
+    {"strip-tags", ValueKind::NONE, nullptr,
+     [](Preferences& p, const char*) { p.stripRecentTags = 1; return std::string(); },
+     "blank the tag pairs outside the long-established PGN tags",
+     [](const Preferences& d) { return std::string(d.stripRecentTags ? "yes" : "no"); }},
+    {"keep-tags", ValueKind::NONE, nullptr,
+     [](Preferences& p, const char*) { p.stripRecentTags = 0; return std::string(); },
+     "write every tag pair as the mail has it",
+     [](const Preferences& d) { return std::string(d.stripRecentTags ? "no" : "yes"); }},
+    {"skip-aborted", ValueKind::NONE, nullptr,
+     [](Preferences& p, const char*) { p.skipAborted = 1; return std::string(); },
+     "drop games whose result is aborted",
+     [](const Preferences& d) { return std::string(d.skipAborted ? "yes" : "no"); }},
+    {"keep-aborted", ValueKind::NONE, nullptr,
+     [](Preferences& p, const char*) { p.skipAborted = 0; return std::string(); },
+     "import aborted games too",
+     [](const Preferences& d) { return std::string(d.skipAborted ? "no" : "yes"); }},
+    {"min-rating", ValueKind::NUMBER, "N",
+     [](Preferences& p, const char* v) {
+         int32_t rating = 0;
+         switch (ParseInt32(v, rating)) {
+             case NumberStatus::OK:
+                 p.minOpponentRate = rating;
+                 return std::string();
+             case NumberStatus::NOT_A_NUMBER:
+                 return std::string("'") + v + "' is not a whole number";
+             default:
+                 return std::string("'") + v + "' is out of range (-2147483648 to 2147483647)";
+         }
+     },
+     "import games whose opponent is rated at least N (0: no filter)",
+     [](const Preferences& d) { return std::to_string(d.minOpponentRate); }},
+    {"date-filter", ValueKind::CHOICE, "WHEN",
+     [](Preferences& p, const char* v) {
+         if (EqualsNoCase(v, "off")) {
+             p.dateFilter = 0;  // the record's date mode is left as it is
+         } else if (EqualsNoCase(v, "today")) {
+             p.dateFilter = 1;
+             p.dateMode = DATE_TODAY;
+         } else if (EqualsNoCase(v, "since-last-scan")) {
+             p.dateFilter = 1;
+             p.dateMode = DATE_SINCE_LAST_SCAN;
+         } else {
+             return std::string("unknown date filter '") + v + "' (off, today or since-last-scan)";
+         }
+         return std::string();
+     },
+     "off, today (mails received today) or since-last-scan (of this in-box)",
+     [](const Preferences& d) {
+         if (!d.dateFilter) return std::string("off");
+         return std::string(d.dateMode == DATE_TODAY ? "today" : "since-last-scan");
+     }},
+    {"run-program", ValueKind::PATH, "PATH",
+     [](Preferences& p, const char* v) {
+         CopyField(p.programPath, v);
+         p.runProgram = 1;
+         return std::string();
+     },
+     "after a scan that found games, start PATH with the command line",
+     [](const Preferences& d) {
+         return std::string(d.runProgram ? "yes" : "no") + ", program " + Quoted(d.programPath);
+     }},
+    {"no-run-program", ValueKind::NONE, nullptr,
+     [](Preferences& p, const char*) { p.runProgram = 0; return std::string(); },
+     "start no program after the scan (the program's path is kept)",
+     [](const Preferences& d) { return std::string(d.runProgram ? "no" : "yes"); }},
+    {"command-line", ValueKind::TEXT, "TEXT",
+     [](Preferences& p, const char* v) { CopyField(p.commandLine, v); return std::string(); },
+     "the program's arguments; each %s (up to three) stands for the PGN file",
+     [](const Preferences& d) { return Quoted(d.commandLine); }},
+    {"exit-after-run", ValueKind::NONE, nullptr,
+     [](Preferences& p, const char*) { p.exitAfterRun = 1; return std::string(); },
+     "the Windows program ends after starting the program",
+     [](const Preferences& d) { return std::string(d.exitAfterRun ? "yes" : "no"); }},
+    {"no-exit-after-run", ValueKind::NONE, nullptr,
+     [](Preferences& p, const char*) { p.exitAfterRun = 0; return std::string(); },
+     "the Windows program stays open after starting the program",
+     [](const Preferences& d) { return std::string(d.exitAfterRun ? "no" : "yes"); }},
+};
+
+const char USAGE_HEAD[] =
+    "Usage: quendal-scan [--prefs FILE] [OPTION]... [--save-prefs FILE]\n"
     "\n"
     "Runs one scan of an in-box, as \"Start games extraction\" followed by OK\n"
     "in Quendal's preferences dialog would, with the current directory as the\n"
     "start directory.\n"
     "\n"
-    "  --prefs FILE  read the preference record from FILE (default: Quendal.prf\n"
-    "                in the current directory; when there is none, the built-in\n"
-    "                defaults, with the PGN file MyGames.pgn in the current\n"
-    "                directory)\n"
-    "  --help        show this text\n"
+    "The preference record is read from --prefs FILE, else from Quendal.prf in\n"
+    "the current directory, else the built-in defaults are taken (with the PGN\n"
+    "file MyGames.pgn in the current directory). The options below then\n"
+    "override its fields, in the order given; the last of two contrary options\n"
+    "wins. Every option is also accepted as --option=VALUE, the only way to\n"
+    "give a value that begins with \"--\". Texts hold at most 255 characters.\n"
     "\n"
-    "LastScan.dat is kept in the current directory; the PGN file and its report\n"
-    "list file are written where the preference record says. The preference\n"
-    "file is never written.\n"
+    "  --prefs FILE\n"
+    "      read the preference record from FILE\n";
+
+const char USAGE_TAIL[] =
+    "  --save-prefs FILE\n"
+    "      write the resulting 1564-byte record to FILE with the extension .prf\n"
+    "      (as \"Save preferences ...\" names it) for the Windows program, print\n"
+    "      the file's path and end without scanning\n"
+    "  --help\n"
+    "      show this text\n"
+    "\n"
+    "Defaults shown are the built-in ones. LastScan.dat is kept in the current\n"
+    "directory; the PGN file and its report list file are written where the\n"
+    "record says. The preference file is written only by --save-prefs.\n"
     "\n"
     "Output: the report list on standard output, one line each; every message\n"
     "on standard error as \"message: TEXT\" (line breaks inside as \" | \"); the\n"
     "four counter lines on standard error after the scan.\n"
     "\n"
-    "Exit status: 0 at least one game imported, 1 none imported, 2 the scan\n"
-    "could not start (in-box or PGN file not opened, no memory), 64 usage error.\n";
+    "Exit status: 0 at least one game imported (or the record saved), 1 none\n"
+    "imported, 2 the scan could not start (in-box or PGN file not opened, no\n"
+    "memory) or the record could not be read or saved, 64 usage error.\n";
 
-int UsageError(const char* text) {
-    std::fprintf(stderr, "quendal-scan: %s\nTry 'quendal-scan --help'.\n", text);
+void PrintUsage() {
+    const Preferences defaults = DefaultPreferences();
+    std::fputs(USAGE_HEAD, stdout);
+    for (const Option& option : OPTIONS) {
+        std::string head = std::string("  --") + option.name;
+        if (option.valueName != nullptr) head += std::string(" ") + option.valueName;
+        std::string text = std::string("      ") + option.help;
+        const std::string shown = "(default: " + option.shownDefault(defaults) + ")";
+        if (text.size() + 1 + shown.size() <= 79) {
+            text += " " + shown;
+        } else {
+            text += "\n      " + shown;
+        }
+        std::printf("%s\n%s\n", head.c_str(), text.c_str());
+    }
+    std::fputs(USAGE_TAIL, stdout);
+}
+
+int UsageError(const std::string& text) {
+    std::fprintf(stderr, "quendal-scan: %s\nTry 'quendal-scan --help'.\n", text.c_str());
     return EXIT_USAGE;
+}
+
+const Option* FindOption(const std::string& name) {
+    for (const Option& option : OPTIONS) {
+        if (name == option.name) return &option;
+    }
+    return nullptr;
+}
+
+struct Override {
+    const Option* option;
+    std::string value;
+};
+
+// What the command line asks for.
+struct Request {
+    bool help = false;
+    const char* prefsFile = nullptr;   // --prefs, or null
+    bool save = false;                 // --save-prefs given
+    char savePath[PREF_TEXT_SIZE] = {};  // its file, with the extension .prf
+    std::vector<Override> overrides;   // in the order given
+};
+
+// Checks the length and emptiness rules every text value shares.
+std::string CheckText(const char* flag, ValueKind kind, const char* value) {
+    if (std::strlen(value) > TEXT_LIMIT) {
+        return std::string("the value of --") + flag + " is longer than 255 characters";
+    }
+    if (kind == ValueKind::PATH && value[0] == '\0') {
+        return std::string("--") + flag + " needs a file name";
+    }
+    return std::string();
+}
+
+// Reads every argument; an error gives its usage message (empty when none).
+std::string ParseArguments(int argc, char** argv, Request& request) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            request.help = true;
+            return std::string();
+        }
+        if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
+            return "unexpected argument '" + arg + "'";
+        }
+        const size_t equals = arg.find('=');
+        const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos
+                                                                           : equals - 2);
+        const bool isPrefs = name == "prefs";
+        const bool isSave = name == "save-prefs";
+        const Option* option = FindOption(name);
+        if (!isPrefs && !isSave && option == nullptr) return "unknown option '--" + name + "'";
+
+        const ValueKind kind = isPrefs || isSave ? ValueKind::PATH : option->kind;
+        const char* value = nullptr;
+        if (kind == ValueKind::NONE) {
+            if (equals != std::string::npos) return "option '--" + name + "' takes no value";
+        } else if (equals != std::string::npos) {
+            value = argv[i] + equals + 1;
+        } else {
+            // A following word that begins with "--" is taken for the next
+            // option, not for this one's value: "--pgn --append" is a
+            // forgotten file name, not a PGN file called "--append".
+            if (i + 1 >= argc || std::strncmp(argv[i + 1], "--", 2) == 0) {
+                return "--" + name + " needs a value";
+            }
+            value = argv[++i];
+        }
+        if (value != nullptr) {
+            const std::string problem = CheckText(name.c_str(), kind, value);
+            if (!problem.empty()) return problem;
+        }
+
+        if (isPrefs) {
+            request.prefsFile = value;
+        } else if (isSave) {
+            CopyField(request.savePath, value);
+            ReplaceExtension(request.savePath, ".prf");
+            const size_t length = std::strlen(request.savePath);
+            if (length < 4 || std::strcmp(request.savePath + length - 4, ".prf") != 0) {
+                return "the file name of --save-prefs is too long to take the extension .prf";
+            }
+            request.save = true;
+        } else {
+            // The setter checks its value on a scratch record now, so that a
+            // bad value stops the run before anything is read or written.
+            Preferences scratch = DefaultPreferences();
+            const std::string problem = option->set(scratch, value != nullptr ? value : "");
+            if (!problem.empty()) return "--" + name + ": " + problem;
+            request.overrides.push_back({option, value != nullptr ? value : ""});
+        }
+    }
+    return std::string();
+}
+
+// --save-prefs: writes the record and reads it back, since the write itself
+// reports nothing.
+int SavePreferences(const QuendalState& state, const char* path) {
+    if (SameFile(path, TerminatedTexts(state.prefs).inBoxPath)) {
+        return UsageError(std::string("--save-prefs would overwrite the in-box file \"") + path +
+                          "\"");
+    }
+    WritePreferenceFile(state.prefs, path);
+    Preferences written;
+    std::memset(&written, 0, sizeof written);
+    std::FILE* check = std::fopen(path, "rb");
+    size_t got = 0;
+    if (check != nullptr) {
+        got = std::fread(&written, 1, sizeof written, check);
+        std::fclose(check);
+    }
+    if (got != sizeof written || std::memcmp(&written, &state.prefs, sizeof written) != 0) {
+        std::fprintf(stderr, "message: Error: I can't write preference file \"%s\".\n", path);
+        return EXIT_NO_START;
+    }
+    std::printf("%s\n", path);
+    return EXIT_GAMES;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* prefsFile = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(USAGE, stdout);
-            return EXIT_GAMES;
-        }
-        if (arg == "--prefs") {
-            if (i + 1 >= argc) return UsageError("--prefs needs a file name");
-            prefsFile = argv[++i];
-        } else if (arg.compare(0, 8, "--prefs=") == 0) {
-            prefsFile = argv[i] + 8;
-        } else {
-            return UsageError(("unknown argument '" + arg + "'").c_str());
-        }
+    Request request;
+    const std::string problem = ParseArguments(argc, argv, request);
+    if (!problem.empty()) return UsageError(problem);
+    if (request.help) {
+        PrintUsage();
+        return EXIT_GAMES;
     }
 
     QuendalState state;
     char cwd[256];
     CurrentDirectory(cwd, 254);
     StartupLoad(state, cwd);
-    if (prefsFile != nullptr) {
+    if (request.prefsFile != nullptr) {
         state.prefs = DefaultPreferences();
-        if (!ReadPreferenceFile(state.prefs, prefsFile)) {
-            std::fprintf(stderr, "message: Error: I can't open preference file \"%s\".\n", prefsFile);
+        if (!ReadPreferenceFile(state.prefs, request.prefsFile)) {
+            std::fprintf(stderr, "message: Error: I can't open preference file \"%s\".\n",
+                         request.prefsFile);
             return EXIT_NO_START;
         }
-        CopyText(state.preferencePath, sizeof state.preferencePath, prefsFile);
+        CopyText(state.preferencePath, sizeof state.preferencePath, request.prefsFile);
     }
+    for (const Override& o : request.overrides) o.option->set(state.prefs, o.value.c_str());
+
+    if (request.save) return SavePreferences(state, request.savePath);
 
     ConsoleServices console(isatty(STDERR_FILENO) != 0);
     const bool ran = ScanMailbox(state, console);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/lf_store.h"
 #include "engine/text.h"
 
 const char* const GAME_KINDS[GAME_KIND_COUNT] = {"Wild",     "Bughouse", "Bullet",   "Blitz",
@@ -77,6 +78,8 @@ bool ScanMailbox(QuendalState& state, ShellServices& shell) {
 
     LoadedFile loaded;
     LoadStatus status = LoadWholeFile(prefs.inBoxPath, MAILBOX_RESERVE, loaded);
+    // An in-box with bare LF line ends is read as if every LF were CR LF.
+    if (status == LoadStatus::OK) status = ExpandBareLineEnds(loaded, MAILBOX_RESERVE);
     if (status == LoadStatus::CANT_OPEN) {
         FormatText(state.textBuffer, sizeof state.textBuffer, "Error: I can't open file \"%s\".",
                    prefs.inBoxPath);

@@ -1,0 +1,55 @@
+// In-boxes with bare LF line ends, read as CR LF text.
+#include "engine/lf_store.h"
+
+#include <cstdlib>
+#include <cstring>
+
+uint32_t CountLineFeeds(const char* text, uint32_t size) {
+    uint32_t count = 0;
+    const char* p = text;
+    const char* end = text + size;
+    while (p < end) {
+        const void* hit = std::memchr(p, '\n', static_cast<size_t>(end - p));
+        if (hit == nullptr) break;
+        ++count;
+        p = static_cast<const char*>(hit) + 1;
+    }
+    return count;
+}
+
+LoadStatus ExpandBareLineEnds(LoadedFile& file, uint32_t reserve) {
+    if (file.data == nullptr || file.size == 0) return LoadStatus::OK;
+    // One CR anywhere: the file is read byte for byte as it stands.
+    if (std::memchr(file.data, '\r', file.size) != nullptr) return LoadStatus::OK;
+    const uint32_t lineFeeds = CountLineFeeds(file.data, file.size);
+    if (lineFeeds == 0) return LoadStatus::OK;
+
+    // Positions and sizes of the in-box text are 32-bit wide throughout.
+    const uint64_t converted = static_cast<uint64_t>(file.size) + lineFeeds;
+    if (converted + reserve > 0xFFFFFFFFull) {
+        std::free(file.data);
+        file = LoadedFile{};
+        return LoadStatus::NO_MEMORY;
+    }
+    char* grown = static_cast<char*>(
+        std::realloc(file.data, static_cast<size_t>(converted) + reserve));
+    if (grown == nullptr) {
+        std::free(file.data);  // realloc leaves the old block in place on failure
+        file = LoadedFile{};
+        return LoadStatus::NO_MEMORY;
+    }
+
+    // From the end toward the start: every byte moves up by the number of
+    // LFs before it. Once the write position meets the read position no LF
+    // is left below, and the bytes there are already in place.
+    const char* from = grown + file.size;
+    char* to = grown + converted;
+    while (to != from) {
+        const char c = *--from;
+        *--to = c;
+        if (c == '\n') *--to = '\r';
+    }
+    file.data = grown;
+    file.size = static_cast<uint32_t>(converted);
+    return LoadStatus::OK;
+}
