@@ -79,6 +79,13 @@ Outcome RunCompanion(const char* binary, const std::string& inBox, const Variant
     o.err = ReadFileBytes(dir.File("err.txt"));
     o.pgn = ReadFileBytes(dir.File("games.pgn"));
     o.report = ReadFileBytes(dir.File("games.LST"));
+    // The two runs have temporary directories of their own: name them alike.
+    for (std::string* text : {&o.out, &o.err, &o.report}) {
+        for (size_t at = text->find(dir.path()); at != std::string::npos;
+             at = text->find(dir.path(), at)) {
+            text->replace(at, dir.path().size(), "<dir>");
+        }
+    }
     return o;
 }
 
