@@ -31,8 +31,18 @@ def check(condition, what):
 
 
 def check_equal(actual, expected, what):
-    if actual != expected:
+    if actual == expected:
+        return
+    if len(repr(expected)) + len(repr(actual)) < 300:
         raise Failure(f"{what}: expected {expected!r}, got {actual!r}")
+    # A long text, byte string or list: say where the two first part.
+    if isinstance(actual, (str, bytes, list)) and type(actual) is type(expected):
+        at = next((i for i, (a, e) in enumerate(zip(actual, expected)) if a != e),
+                  min(len(actual), len(expected)))
+        raise Failure(f"{what}: differs at item {at} (lengths {len(expected)} expected, "
+                      f"{len(actual)} got): expected {expected[at:at + 3]!r}, "
+                      f"got {actual[at:at + 3]!r}")
+    raise Failure(f"{what}: expected {expected!r}, got {actual!r}")
 
 
 # ---------------------------------------------------------------- records

@@ -41,6 +41,7 @@ R_MICROSOFT, R_NETSCAPE, R_EUDORA, R_CREATE, R_APPEND, R_TODAY, R_SINCE = (
 C_PGN_ONLY, C_STRIP, C_RUN, C_EXIT_AFTER, C_DATE_FILTER, C_SKIP_ABORTED = (
     114, 111, 117, 118, 119, 124)
 
+VK_RETURN, VK_ESCAPE = 0x0D, 0x1B
 ABORTED = "Scanning games: aborted"
 FACE, LIGHT, MID, DARK = (152, 149, 149), (211, 202, 202), (191, 191, 191), (116, 112, 112)
 
@@ -268,13 +269,13 @@ def abort_and_missing_inbox(s):
     missing = s.win_dir + "\\NotThere.mbx"
     s.call("set", F_INBOX, missing)
     s.call("set", F_NICK, "Zed")
-    s.call("click", OK)
+    s.call("key", F_INBOX, VK_RETURN)  # Enter acts as OK
     check_equal(s.message(), f'Error: in_box file "{missing}" don\'t exist.',
                 "message for a missing in-box")
     s.call("dialog-open")
     check_equal(s.field(F_INBOX), missing, "in-box field after the error")
-    s.call("click", ABORT)
-    check_equal(s.message(), ABORTED, "message after Abort")
+    s.call("key", F_NICK, VK_ESCAPE)  # Escape acts as Abort
+    check_equal(s.message(), ABORTED, "message after Escape")
 
     s.call("post", CMD_SET_PREFS)
     s.dialog()
@@ -286,6 +287,44 @@ def abort_and_missing_inbox(s):
     expect_record(s.preferences(), inBoxPath="c:\\eudora\\in.mbx", nickname="Unknown")
     for name in ("MyGames.pgn", "MyGames.LST", "LastScan.dat"):
         check(s.path(name) is None, f"{name} written although nothing was scanned")
+
+
+def set_preferences_ok(s):
+    """Set preferences and OK store every field in the record in memory only;
+    the file is written at Exit."""
+    s.write("games.mbx", fixture("games.mbx"))
+    inbox = s.win_dir + "\\Games.MBX"
+    s.start()
+    s.call("post", CMD_SET_PREFS)
+    s.dialog()
+    s.call("set", F_INBOX, inbox)
+    s.call("set", F_NICK, "Zoe")
+    s.call("set", F_RATE, "  1500")
+    s.call("set", F_SUBJECT, "game report")
+    for button in (R_NETSCAPE, R_APPEND, R_TODAY, C_SKIP_ABORTED, C_PGN_ONLY, C_DATE_FILTER):
+        s.call("click", button)
+    wait_until(lambda: s.checked(C_DATE_FILTER) == 1, 5, "the date filter box ticked")
+    s.call("click", OK)
+    s.call("dialog-gone", WAIT)
+    s.call("no-message", 300)
+    check(s.path("Quendal.prf") is None, "Quendal.prf written by OK, before Exit")
+
+    s.call("post", CMD_SET_PREFS)
+    s.dialog()
+    expect_dialog(s, fields={F_INBOX: inbox.lower(), F_NICK: "Zoe", F_RATE: "1500",
+                             F_SUBJECT: "game report"},
+                  radios={R_NETSCAPE: 1, R_MICROSOFT: 0, R_EUDORA: 0, R_APPEND: 1, R_CREATE: 0,
+                          R_TODAY: 1, R_SINCE: 0},
+                  boxes={C_PGN_ONLY: 0, C_STRIP: 1, C_RUN: 0, C_EXIT_AFTER: 1,
+                         C_DATE_FILTER: 1, C_SKIP_ABORTED: 1})
+    s.call("click", ABORT)
+    s.call("dialog-gone", WAIT)
+    s.exit()
+    # The path typed by hand was stored as typed; opening the dialog again
+    # lower-cased it in the record.
+    expect_record(s.preferences(), inBoxPath=inbox.lower(), nickname="Zoe",
+                  subjectText="game report", minOpponentRate=1500, mailKind=3, openMode=2,
+                  dateMode=0, dateFilter=1, skipAborted=1, pgnOnly=0, stripRecentTags=1)
 
 
 def save_and_load_preferences(s):
@@ -400,12 +439,15 @@ def check_main_panel(s):
     cx, cy, w, h = (int(v) for v in s.call("client", "main"))
     path = os.path.join(s.world.root, "shots", "main-after-scan.png")
 
-    def painted():
+    # The panel repaints once the message box has gone; give it a moment,
+    # then judge the last picture taken.
+    end = time.monotonic() + 3
+    while True:
         shot = screenshot(s.world, path, crop=rect_of(s, "main"))
         px = lambda x, y: shot.at(cx + x, cy + y)  # noqa: E731
-        return shot if px(6, 150) == FACE and px(w // 2, 1) == MID else None
-    shot = wait_until(painted, 5, "the panel painted after the scan")
-    px = lambda x, y: shot.at(cx + x, cy + y)  # noqa: E731
+        if (px(6, 150) == FACE and px(w // 2, 1) == MID) or time.monotonic() > end:
+            break
+        time.sleep(0.2)
 
     for x, y in ((6, 150), (w - 7, 150), (w // 2, h - 6), (10, 5)):
         check_equal(px(x, y), FACE, f"panel face at client ({x},{y})")
@@ -445,6 +487,7 @@ SCENARIOS = [
     ("first-start", first_start_and_exit),
     ("scan", scan_games),
     ("abort", abort_and_missing_inbox),
+    ("set-prefs", set_preferences_ok),
     ("prefs-files", save_and_load_preferences),
     ("browse", browse_for_inbox),
     ("run-program", run_program_and_exit),

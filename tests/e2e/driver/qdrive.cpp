@@ -19,6 +19,7 @@
 //   get ID / set ID "t"  read / replace the text of dialog control ID
 //   checked ID           BM_GETCHECK of dialog control ID (0 or 1)
 //   click ID             press dialog button ID (BM_CLICK, posted)
+//   key ID VK            press key VK in dialog control ID (0: the dialog)
 //   dialog-gone T        wait until the preferences dialog has closed
 //   dialog-open          OK when the preferences dialog is still open
 //   message T            wait for a message box; answers its text
@@ -148,6 +149,24 @@ void Reply(const std::string& text) {
 
 // ---- windows ----
 
+const UINT ASK_TIMEOUT_MS = 10000;
+bool askTimedOut = false;  // set when a window did not answer; reset per command
+
+// SendMessage with a time-out: a busy or hung Quendal makes the command fail
+// instead of holding the driver.
+LRESULT Ask(HWND w, UINT message, WPARAM wParam, LPARAM lParam, bool wide = false) {
+    DWORD_PTR result = 0;
+    LRESULT done = wide ? SendMessageTimeoutW(w, message, wParam, lParam, SMTO_NORMAL,
+                                              ASK_TIMEOUT_MS, &result)
+                        : SendMessageTimeoutA(w, message, wParam, lParam, SMTO_NORMAL,
+                                              ASK_TIMEOUT_MS, &result);
+    if (!done) {
+        askTimedOut = true;
+        return -1;
+    }
+    return static_cast<LRESULT>(result);
+}
+
 std::string ClassOf(HWND w) {
     char name[256] = "";
     GetClassNameA(w, name, sizeof name);
@@ -157,13 +176,12 @@ std::string ClassOf(HWND w) {
 std::string TextOf(HWND w) {
     // WM_GETTEXT through SendMessage: the platform carries the text across
     // processes for the standard controls.
-    LRESULT length = SendMessageA(w, WM_GETTEXTLENGTH, 0, 0);
+    LRESULT length = Ask(w, WM_GETTEXTLENGTH, 0, 0);
     if (length <= 0) return "";
     // The buffer is twice the size asked for, as a guard against a platform
     // that writes the Unicode form (see ListLine).
     std::vector<char> buffer(2 * static_cast<size_t>(length) + 4, '\0');
-    SendMessageA(w, WM_GETTEXT, static_cast<WPARAM>(length + 1),
-                 reinterpret_cast<LPARAM>(buffer.data()));
+    Ask(w, WM_GETTEXT, static_cast<WPARAM>(length + 1), reinterpret_cast<LPARAM>(buffer.data()));
     return std::string(buffer.data());
 }
 
@@ -174,7 +192,7 @@ std::string TextOf(HWND w) {
 // the program stored.
 std::string ListLine(HWND list, WPARAM index, LRESULT length) {
     std::vector<wchar_t> wide(static_cast<size_t>(length) + 2, L'\0');
-    LRESULT got = SendMessageW(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(wide.data()));
+    LRESULT got = Ask(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(wide.data()), true);
     if (got < 0) return "";
     wide[static_cast<size_t>(length)] = L'\0';
     int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), -1, nullptr, 0, nullptr, nullptr);
@@ -380,12 +398,25 @@ std::string Run(const std::vector<std::string>& words) {
         if (verb == "get") return "OK " + Quote(TextOf(control));
         if (verb == "set") {
             if (words.size() < 3) return "ERR set needs a text";
-            SendMessageA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(words[2].c_str()));
+            Ask(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(words[2].c_str()));
             return "OK";
         }
         if (verb == "checked")
-            return "OK " + std::to_string(SendMessageA(control, BM_GETCHECK, 0, 0));
+            return "OK " + std::to_string(Ask(control, BM_GETCHECK, 0, 0));
         PostMessageA(control, BM_CLICK, 0, 0);
+        return "OK";
+    }
+    if (verb == "key") {
+        // A key pressed in a dialog control (0: the dialog itself), posted so
+        // that the dialog's own message loop sees it, as it sees typing.
+        if (words.size() < 3) return "ERR key needs a control id and a key code";
+        if (!NeedDialog(error)) return error;
+        int id = Number(words, 1, 0);
+        HWND target = id == 0 ? prefDialog : GetDlgItem(prefDialog, id);
+        if (!target) return "ERR no control " + std::to_string(id);
+        WPARAM key = static_cast<WPARAM>(Number(words, 2, 0));
+        PostMessageA(target, WM_KEYDOWN, key, 1);
+        PostMessageA(target, WM_KEYUP, key, 1 | (3u << 30));
         return "OK";
     }
     if (verb == "dialog-gone") {
@@ -434,7 +465,7 @@ std::string Run(const std::vector<std::string>& words) {
         if (words.size() < 2) return "ERR chooser-file needs a name";
         HWND field = ChooserNameField(chooser);
         if (!field) return "ERR chooser without a name field";
-        SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(words[1].c_str()));
+        Ask(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(words[1].c_str()));
         return "OK " + Quote(TextOf(field));
     }
     if (verb == "chooser-ok") {
@@ -449,11 +480,11 @@ std::string Run(const std::vector<std::string>& words) {
     if (verb == "list") {
         HWND list = GetDlgItem(mainWindow, REPORT_LIST_ID);
         if (!list) return "ERR no report list";
-        LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+        LRESULT count = Ask(list, LB_GETCOUNT, 0, 0);
         if (count < 0) return "ERR LB_GETCOUNT failed";
         std::string reply = "OK " + std::to_string(count);
         for (LRESULT i = 0; i < count; ++i) {
-            LRESULT length = SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+            LRESULT length = Ask(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
             if (length < 0) return "ERR LB_GETTEXTLEN failed at " + std::to_string(i);
             reply += " " + Quote(ListLine(list, static_cast<WPARAM>(i), length));
         }
@@ -520,7 +551,11 @@ int main() {
             continue;
         }
         if (words.empty()) continue;
-        Reply(Run(words));
+        askTimedOut = false;
+        std::string answer = Run(words);
+        Reply(askTimedOut ? "ERR Quendal did not answer within " +
+                                std::to_string(ASK_TIMEOUT_MS) + " ms"
+                          : answer);
         if (words[0] == "quit") break;
     }
     return 0;
