@@ -1,5 +1,7 @@
 // The end of a scan: the last-scan time, the report list file, and the final
 // message or the start of the configured program.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -7,6 +9,11 @@
 #include "engine/text.h"
 
 namespace {
+
+bool IsDirectory(const char* path) {
+    struct stat status;
+    return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
 
 // Copies commandLine with pgnPath put in place of each of its first three
 // "%s". Every other '%' and any later "%s" are copied as they stand: the
@@ -42,11 +49,16 @@ const char* WriteReportList(QuendalState& state, ShellServices& shell) {
 
     std::FILE* file = nullptr;
     // The report list file must never be the in-box itself: deleting or
-    // rewriting it would lose the user's mail.
+    // rewriting it would lose the user's mail. Nor may it be the PGN file,
+    // which happens when the PGN path leaves no room for an extension.
     const bool isInBox = SameFile(reportPath, prefs.inBoxPath) != 0;
-    if (!isInBox) {
+    const bool isPgn = EqualsNoCase(reportPath, prefs.pgnPath) != 0 ||
+                       SameFile(reportPath, prefs.pgnPath) != 0;
+    if (!isInBox && !isPgn) {
         if (prefs.openMode == OPEN_CREATE) {
-            std::remove(reportPath);
+            // Only a file is deleted; a directory of that name stays, and the
+            // open below then fails with the message.
+            if (!IsDirectory(reportPath)) std::remove(reportPath);
             file = std::fopen(reportPath, "wb");
         } else {
             file = std::fopen(reportPath, "r+b");
