@@ -14,6 +14,16 @@
 
 #include "engine/text.h"
 
+#if defined(QUENDAL_PLAIN_SEARCH)
+
+// The reference build: the plain byte-by-byte search itself.
+const char* FindText(const char* start, const char* pattern, int32_t direction,
+                     const char* bound) {
+    return FindTextPlain(start, pattern, direction, bound);
+}
+
+#else
+
 #if defined(__SSE2__) && !defined(QUENDAL_PORTABLE_SEARCH)
 #include <emmintrin.h>
 #define QUENDAL_SEARCH_SSE2 1
@@ -295,3 +305,5 @@ const char* FindText(const char* start, const char* pattern, int32_t direction,
     PreparePattern(pat, pattern);
     return SearchBackward(s, pat, b);
 }
+
+#endif  // QUENDAL_PLAIN_SEARCH
