@@ -11,5 +11,9 @@ here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
 exe="${1:-$repo/build/win32/Quendal.exe}"
 [ $# -gt 0 ] && shift
-"$here/build.sh" "$repo/build/e2e/bin"
-exec timeout --kill-after=10 290 python3 "$here/run_e2e.py" "$exe" "$repo/build/e2e/bin" "$@"
+if ! "$here/build.sh" "$repo/build/e2e/bin"; then
+  echo "e2e: the driver could not be built"
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+exec timeout --kill-after=10 290 python3 -B "$here/run_e2e.py" "$exe" "$repo/build/e2e/bin" "$@"

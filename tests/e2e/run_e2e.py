@@ -176,6 +176,9 @@ DEFAULT_BUTTONS = dict(
 def first_start_and_exit(s):
     """An empty start directory: the defaults, and Quendal.prf at Exit."""
     s.start()
+    check_equal(rect_of(s, "main"), (30, 50, 590, 380), "main window place and size")
+    check("Quendal | Quendal: PGN games extractor" in s.call("windows")[1:],
+          "main window title")
     check_equal(s.report_list(), [], "report list at start")
     check(s.path("Quendal.prf") is None, "Quendal.prf written before Exit")
     # A command id without a menu item does nothing.
@@ -415,6 +418,10 @@ def run_program_and_exit(s):
     s.wait_exit(SCAN_WAIT)
     check_equal(s.read("argecho.txt").decode("latin-1"),
                 f"{program} -pgn {pgn} -again {pgn}", "command line of the started program")
+    # The program was started after the PGN file was complete.
+    size = len(fixture("games-scan.pgn"))
+    check_equal(s.read("argecho-files.txt").decode("latin-1"),
+                f"{pgn} {size}\r\n{pgn} {size}\r\n", "files the started program found")
     check_equal(s.read("mygames.pgn"), fixture("games-scan.pgn"), "bytes of the PGN file")
     check(s.path("mygames.LST") is not None, "the report list file was not written")
     expect_record(s.preferences(), runProgram=1, exitAfterRun=1, programPath=program,
