@@ -17,6 +17,10 @@ uint32_t CountLineFeeds(const char* text, uint32_t size) {
     return count;
 }
 
+bool ExpandedSizeFits(uint32_t size, uint32_t lineFeeds, uint32_t reserve) {
+    return static_cast<uint64_t>(size) + lineFeeds + reserve <= 0xFFFFFFFFull;
+}
+
 LoadStatus ExpandBareLineEnds(LoadedFile& file, uint32_t reserve) {
     if (file.data == nullptr || file.size == 0) return LoadStatus::OK;
     // One CR anywhere: the file is read byte for byte as it stands.
@@ -25,12 +29,12 @@ LoadStatus ExpandBareLineEnds(LoadedFile& file, uint32_t reserve) {
     if (lineFeeds == 0) return LoadStatus::OK;
 
     // Positions and sizes of the in-box text are 32-bit wide throughout.
-    const uint64_t converted = static_cast<uint64_t>(file.size) + lineFeeds;
-    if (converted + reserve > 0xFFFFFFFFull) {
+    if (!ExpandedSizeFits(file.size, lineFeeds, reserve)) {
         std::free(file.data);
         file = LoadedFile{};
         return LoadStatus::NO_MEMORY;
     }
+    const uint32_t converted = file.size + lineFeeds;
     char* grown = static_cast<char*>(
         std::realloc(file.data, static_cast<size_t>(converted) + reserve));
     if (grown == nullptr) {
@@ -50,6 +54,6 @@ LoadStatus ExpandBareLineEnds(LoadedFile& file, uint32_t reserve) {
         if (c == '\n') *--to = '\r';
     }
     file.data = grown;
-    file.size = static_cast<uint32_t>(converted);
+    file.size = converted;
     return LoadStatus::OK;
 }

@@ -23,3 +23,7 @@ LoadStatus ExpandBareLineEnds(LoadedFile& file, uint32_t reserve);
 
 // The number of LF bytes among the first size bytes of text.
 uint32_t CountLineFeeds(const char* text, uint32_t size);
+
+// True when a text of size bytes with lineFeeds LFs, each widened to CR LF,
+// still fits in 32 bits together with reserve bytes behind it.
+bool ExpandedSizeFits(uint32_t size, uint32_t lineFeeds, uint32_t reserve);
