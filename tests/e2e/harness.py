@@ -387,6 +387,9 @@ def wait_until(probe, seconds, what):
 def stop_on_signals():
     """SIGTERM and SIGINT end the run through the normal clean-up path."""
     def handler(signum, _frame):
+        # Once is enough: a second signal must not cut the clean-up short.
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
+        signal.signal(signal.SIGINT, signal.SIG_IGN)
         raise SystemExit(128 + signum)
     signal.signal(signal.SIGTERM, handler)
     signal.signal(signal.SIGINT, handler)

@@ -549,10 +549,11 @@ def main(argv):
                 finally:
                     if s is not None:
                         s.close()
-        except Exception as error:
-            # The set-up failed, or the run was cut short: every scenario that
-            # did not pass counts as failed.
-            print(f"FAIL set-up or run: {error}", flush=True)
+        except (Exception, SystemExit) as error:
+            # The set-up failed, or the run was stopped by a signal: every
+            # scenario that did not pass counts as failed.
+            what = "stopped by a signal" if isinstance(error, SystemExit) else str(error)
+            print(f"FAIL set-up or run: {what}", flush=True)
             failed = len(chosen) - passed
         finally:
             world.close()
