@@ -6,10 +6,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "engine/scan.h"
 #include "engine/state.h"
@@ -130,4 +132,91 @@ inline std::string PgnGame(const std::string& white, const std::string& black,
                 "[Mode \"ICS\"]\n"
                 "[Result \"" + result + "\"]\n"
                 "\n" + moves + "\n");
+}
+
+// ---- single steps of a scan ----
+
+// A text laid out as the scan lays out an in-box: its bytes, the two NUL
+// bytes behind them and the rest of the reserve, in one malloc'd buffer, so
+// that the steps of a scan can be run on it alone. The reserve after the two
+// NULs is filled with 'R' to show any read or write that strays into it.
+class MailboxText {
+public:
+    explicit MailboxText(const std::string& bytes) : size_(bytes.size()) {
+        data_ = static_cast<char*>(std::malloc(size_ + MAILBOX_RESERVE));
+        std::memset(data_, 'R', size_ + MAILBOX_RESERVE);
+        if (size_ > 0) std::memcpy(data_, bytes.data(), size_);
+        data_[size_] = '\0';
+        data_[size_ + 1] = '\0';
+    }
+    ~MailboxText() { std::free(data_); }
+    MailboxText(const MailboxText&) = delete;
+    MailboxText& operator=(const MailboxText&) = delete;
+
+    char* begin() const { return data_; }
+    char* end() const { return data_ + size_; }  // the first of the two NULs
+    char* At(size_t offset) const { return data_ + offset; }
+    size_t Offset(const char* position) const { return static_cast<size_t>(position - data_); }
+    std::string Text() const { return std::string(data_, size_); }
+
+    // The offset of the first byte of the n-th (0 = first) occurrence of
+    // marker, found as a plain byte string; npos when there is none.
+    size_t OffsetOf(const std::string& marker, int n = 0) const {
+        const std::string text = Text();
+        size_t at = text.find(marker);
+        while (at != std::string::npos && n-- > 0) at = text.find(marker, at + 1);
+        return at;
+    }
+
+private:
+    char* data_;
+    size_t size_;
+};
+
+// A MessageScan over the game text [bodyOffset, endOffset) of text, as the
+// loop hands a message to the readers: names, ratings, result and date reset,
+// badHeader clear, accepted set, the game line and kind as garbage.
+inline MessageScan GameTextMessage(const MailboxText& text, size_t bodyOffset, size_t endOffset) {
+    MessageScan msg;
+    std::memset(&msg, '#', sizeof msg);
+    msg.subjectLine[0] = '\0';
+    msg.bodyStart = text.At(bodyOffset);
+    msg.gameEnd = text.At(endOffset);
+    msg.resumeAt = msg.bodyStart;
+    msg.endFromResult = 0;
+    msg.badHeader = 0;
+    msg.accepted = 1;
+    msg.receivedDate[0] = '\0';
+    msg.hasWhiteTag = 0;
+    msg.whiteName[0] = '\0';
+    msg.blackName[0] = '\0';
+    msg.whiteRate = -1;
+    msg.blackRate = -1;
+    msg.resultText[0] = '\0';
+    msg.gameDate[0] = '\0';
+    msg.kindText[0] = '\0';
+    return msg;
+}
+
+// The game lines of the report list after a whole scan: they follow the head
+// line and its rule, one per game taken.
+inline std::vector<std::string> GameLines(const ScanHarness& h) {
+    std::vector<std::string> games;
+    for (int i = 0; i < h.state.counters.gamesFound; ++i) {
+        const size_t index = static_cast<size_t>(i) + 2;
+        if (index < h.shell.lines.size()) games.push_back(h.shell.lines[index]);
+    }
+    return games;
+}
+
+// The 60-column game line built from its four column texts, each padded with
+// spaces to its column's width (18 + 1, 19 + 1, 10 + 1 and 10).
+inline std::string ColumnLine(const std::string& white, const std::string& black,
+                              const std::string& kind, const std::string& result) {
+    auto pad = [](const std::string& text, size_t width) {
+        std::string out = text.substr(0, width);
+        out.resize(width, ' ');
+        return out;
+    };
+    return pad(white, 19) + pad(black, 20) + pad(kind, 11) + pad(result, 10);
 }
