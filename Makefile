@@ -35,7 +35,11 @@ asan: deps
 	@cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-test: native win32 unit asan
+# The end-to-end tests of Quendal.exe under Wine and Xvfb.
+e2e: win32
+	@bash tests/e2e/run.sh $(WIN32DIR)/Quendal.exe
+
+test: native win32 unit asan e2e
 	@echo "make test: all suites passed"
 
 # The companion on the demo in-box, in build/demo.
