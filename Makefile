@@ -46,7 +46,7 @@ test: native win32 unit asan e2e
 demo: native
 	@mkdir -p build/demo
 	@cd build/demo && ../native/quendal-scan --in-box ../../samples/demo-inbox.mbx \
-	  --pgn games.pgn || true
+	  --pgn games.pgn --nickname Anna || true
 
 run: win32
 	@bash scripts/run-wine.sh
