@@ -85,22 +85,30 @@ struct Pattern {
 
 void PreparePattern(Pattern& pat, const char* pattern) {
     pat.text = reinterpret_cast<const unsigned char*>(pattern);
-    pat.length = std::strlen(pattern);
-    pat.foldedLength = pat.length < FOLDED_PATTERN_SIZE ? pat.length : FOLDED_PATTERN_SIZE;
-    for (size_t i = 0; i < pat.foldedLength; ++i) pat.folded[i] = FOLD_TABLE[pat.text[i]];
-    if (pat.length == 0) return;
-
-    // The rarest byte, then the rarest at another offset; only the first
-    // folded bytes are weighed, which is plenty for the filter.
-    size_t best = 0;
-    for (size_t i = 1; i < pat.foldedLength; ++i) {
-        if (Commonness(pat.folded[i]) < Commonness(pat.folded[best])) best = i;
+    // One pass: the length, the folded bytes, and the rarest byte and the
+    // rarest at another offset (among the first folded bytes, which is
+    // plenty for the filter).
+    size_t best = 0, second = 0;
+    int bestScore = 1000, secondScore = 1000;
+    size_t n = 0;
+    for (; pat.text[n] != 0; ++n) {
+        if (n >= FOLDED_PATTERN_SIZE) continue;
+        const unsigned char c = FOLD_TABLE[pat.text[n]];
+        pat.folded[n] = c;
+        const int score = Commonness(c);
+        if (score < bestScore) {
+            second = best;
+            secondScore = bestScore;
+            best = n;
+            bestScore = score;
+        } else if (score < secondScore) {
+            second = n;
+            secondScore = score;
+        }
     }
-    size_t second = best;
-    for (size_t i = 0; i < pat.foldedLength; ++i) {
-        if (i == best) continue;
-        if (second == best || Commonness(pat.folded[i]) < Commonness(pat.folded[second])) second = i;
-    }
+    pat.length = n;
+    pat.foldedLength = n < FOLDED_PATTERN_SIZE ? n : FOLDED_PATTERN_SIZE;
+    if (n == 1) second = best;  // one byte: both filter tests look at it
     pat.offsetA = best < second ? best : second;
     pat.offsetB = best < second ? second : best;
     pat.valueA = pat.folded[pat.offsetA];
