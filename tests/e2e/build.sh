@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Win32 helpers of the end-to-end tests: the driver (qdrive.exe, a
-# console program) and the stand-in program that records its command line
-# (argecho.exe, a GUI program). Both are static 32-bit MinGW-w64 builds.
+# console program), the stand-in program that records its command line
+# (argecho.exe, a GUI program) and the program that holds a file open without
+# sharing (holdopen.exe, a console program). All are static 32-bit MinGW-w64
+# builds.
 # Usage: tests/e2e/build.sh OUTPUT_DIR
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -17,3 +19,4 @@ build() {  # target source extra-flags...
 }
 build qdrive.exe "$here/driver/qdrive.cpp" -mconsole -ladvapi32
 build argecho.exe "$here/driver/argecho.cpp" -mwindows
+build holdopen.exe "$here/driver/holdopen.cpp" -mconsole

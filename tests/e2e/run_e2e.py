@@ -5,7 +5,9 @@ choosers and the message boxes (by the driver qdrive.exe), and checked by the
 files it leaves behind and by screenshots of its window.
 
 Usage: run_e2e.py QUENDAL_EXE HELPER_DIR [SCENARIO ...]
-  HELPER_DIR holds qdrive.exe and argecho.exe (tests/e2e/build.sh makes them).
+  HELPER_DIR holds qdrive.exe, argecho.exe and holdopen.exe (tests/e2e/build.sh
+  makes them). The run's prefix, screenshots and log go to build/e2e, or to
+  the directory the environment variable E2E_BUILD names.
 Prints one line per scenario and closes with "N passed, N failed"; the exit
 status is non-zero when any scenario failed.
 """
@@ -428,6 +430,209 @@ def run_program_and_exit(s):
                   commandLine="-pgn %s -again %s", inBoxPath=s.win_dir + "\\games.mbx")
 
 
+def held_open_inbox(s):
+    """An in-box that another program holds open without sharing: the scan
+    ends at once with its message and writes nothing."""
+    s.write("held.mbx", fixture("games.mbx"))
+    old_pgn = b"[Event \"kept\"]\r\n\r\n1. e4 e5 *\r\n\r\n"
+    s.write("MyGames.pgn", old_pgn)
+    inbox = s.win_dir + "\\held.mbx"
+    holder = Driver(s.world, os.path.join(s.helpers, "holdopen.exe"), s.driver.deadline)
+    try:
+        holder.call("hold", inbox)
+        s.start()
+        s.call("post", CMD_START)
+        s.dialog()
+        s.call("set", F_INBOX, inbox)
+        s.call("click", OK)
+        s.call("dialog-gone", WAIT)
+        check_equal(s.message(SCAN_WAIT), f'Error: I can\'t open file "{inbox}".',
+                    "message for an in-box held open")
+        check_equal(s.report_list(), [], "report list after the failed open")
+        s.call("no-message", 300)
+        holder.call("release")
+    finally:
+        holder.close()
+    s.exit()
+    check_equal(s.read("MyGames.pgn"), old_pgn, "the PGN file after the failed open")
+    check_equal(s.read("held.mbx"), fixture("games.mbx"), "the in-box after the failed open")
+    for name in ("MyGames.LST", "LastScan.dat"):
+        check(s.path(name) is None, f"{name} written although the in-box could not be read")
+
+
+def set_nickname(s, nickname):
+    """Set preferences, OK: a new nickname and an in-box that exists (OK
+    wants one) in the record in memory. Gives the in-box path."""
+    s.write("games.mbx", fixture("games.mbx"))
+    inbox = s.win_dir + "\\games.mbx"
+    s.call("post", CMD_SET_PREFS)
+    s.dialog()
+    s.call("set", F_INBOX, inbox)
+    s.call("set", F_NICK, nickname)
+    s.call("click", OK)
+    s.call("dialog-gone", WAIT)
+    s.call("no-message", 200)
+    return inbox
+
+
+def close_window(s):
+    """A close from outside (WM_CLOSE, not the Exit command) ends the process
+    with 0 and writes the record in memory to Quendal.prf."""
+    s.start()
+    inbox = set_nickname(s, "Zoe")
+    check(s.path("Quendal.prf") is None, "Quendal.prf written before the close")
+    s.call("close-main")
+    s.wait_exit()
+    data = s.read("Quendal.prf")
+    check_equal(len(data), 1564, "size of Quendal.prf")
+    expect_record(decode_preferences(data), nickname="Zoe", inBoxPath=inbox, **DEFAULT_NUMBERS)
+
+
+def chooser_windows(s):
+    """The captions of the preference file choosers that are open."""
+    titles = ("Save Quendal preferences", "Load Quendal preferences")
+    parts = [entry.split(" | ") for entry in s.call("windows")[1:]]
+    return [p[1] for p in parts if p[0] == "#32770" and len(p) > 1 and p[1] in titles]
+
+
+def one_chooser_at_a_time(s):
+    """While the Save chooser is open, Save and Load from the menu do nothing;
+    Cancel leaves the current preference file and the record as they were."""
+    s.start()
+    inbox = set_nickname(s, "Zoe")
+
+    s.call("post", CMD_SAVE)
+    s.call("chooser", "Save Quendal preferences", WAIT)
+    s.call("chooser-file", s.win_dir + "\\other")
+    # The chooser has no owner, so the menu stays live under it. The About
+    # note is posted last: once it shows, the two commands before it have
+    # been handled by the chooser's own message loop.
+    s.call("post", CMD_SAVE)
+    s.call("post", CMD_LOAD)
+    s.call("post", CMD_ABOUT)
+    s.call("message", WAIT)
+    check_equal(chooser_windows(s), ["Save Quendal preferences"],
+                "choosers open after a second Save and a Load")
+    s.call("message-ok", WAIT)
+    s.call("chooser-cancel", WAIT)
+    s.call("no-message", 300)
+    check_equal(chooser_windows(s), [], "choosers open after Cancel")
+
+    s.call("post", CMD_SET_PREFS)
+    check_equal(s.dialog(), f'Set Quendal preferences: "{s.win_dir.lower()}\\quendal.prf"',
+                "dialog caption after the cancelled Save")
+    check_equal(s.field(F_NICK), "Zoe", "nickname after the cancelled Save")
+    s.call("click", ABORT)
+    s.call("dialog-gone", WAIT)
+    s.exit()
+    # Opening the dialog again lower-cased the in-box path in the record.
+    expect_record(s.preferences(), nickname="Zoe", inBoxPath=inbox.lower(), **DEFAULT_NUMBERS)
+    # The dialog lower-cased the current preference file's path too.
+    written = sorted(e.lower() for e in os.listdir(s.dir) if e.lower().endswith(".prf")
+                     or e.lower().startswith("other"))
+    check_equal(written, ["quendal.prf"], "preference files in the start directory")
+
+
+def scan_inbox(s, name, nickname="Anna"):
+    """Start games extraction on the in-box of that name, OK, and the final
+    message (its OK pressed)."""
+    s.call("post", CMD_START)
+    s.dialog()
+    s.call("set", F_INBOX, s.win_dir + "\\" + name)
+    s.call("set", F_NICK, nickname)
+    s.call("click", OK)
+    s.call("dialog-gone", WAIT)
+    return s.message(SCAN_WAIT)
+
+
+def mutt_store(crlf_store):
+    """The CR LF in-box with mutt's envelope lines, "From sender@host date"."""
+    return crlf_store.replace(b"\r\nFrom ???@??? ", b"\r\nFrom mailer@freechess.org ").replace(
+        b"From ???@??? ", b"From mailer@freechess.org ", 1)
+
+
+def lf_store(s):
+    """A mutt-style in-box with bare LF line ends scans to the same PGN bytes,
+    list lines and final message as the same mails with CR LF."""
+    crlf = mutt_store(fixture("games.mbx"))
+    check(crlf.count(b"From mailer@freechess.org ") == 4 and b"???@???" not in crlf,
+          "mutt's envelope lines in the CR LF in-box")
+    lf = crlf.replace(b"\r", b"")
+    check(b"\r" not in lf and lf.count(b"\n") == crlf.count(b"\r\n"), "the LF in-box")
+    s.write("crlf.mbx", crlf)
+    s.write("lf.mbx", lf)
+    pgn = (s.win_dir + "\\mygames.pgn").lower()
+    report = (s.win_dir + "\\mygames").lower() + ".LST"
+    expected_message = ("Import chess games terminated\r\n\r\n"
+                        f"Imported 3 chess games and saved in \"{pgn}\".\r\n"
+                        f"Games report list saved in \"{report}\"")
+    expected_lines = fixture("games-scan.lst").decode("latin-1").split("\r\n")[:-3]
+    s.start()
+    results = {}
+    for name in ("crlf.mbx", "lf.mbx"):
+        message = scan_inbox(s, name)
+        results[name] = (message, s.report_list(), s.read("mygames.pgn"), s.read("mygames.LST"))
+    s.exit()
+    for name, (message, lines, pgn_bytes, report_bytes) in results.items():
+        check_equal(message, expected_message, f"final message of {name}")
+        check_equal(lines, expected_lines, f"report list of {name}")
+        check_equal(pgn_bytes, fixture("games-scan.pgn"), f"PGN file of {name}")
+        check_equal(report_bytes, fixture("games-scan.lst"), f"report file of {name}")
+    check_equal(s.read("lf.mbx"), lf, "the LF in-box after its scan")
+    check_equal(s.read("crlf.mbx"), crlf, "the CR LF in-box after its scan")
+
+
+TEXT_GAMES = os.path.join(os.path.dirname(HERE), "fixtures", "text_games")
+
+
+def text_game(s):
+    """With "With chess game in PGN format" unticked, a plain-text game mail
+    with a move table is written as a PGN game, and listed."""
+    with open(os.path.join(TEXT_GAMES, "blitz_white_alone.txt"), "rb") as f:
+        body = f.read()
+    with open(os.path.join(TEXT_GAMES, "blitz_white_alone.pgn"), "rb") as f:
+        expected_pgn = f.read() + b"\r\n\r\n"
+    club = (b"From ???@??? Sat Mar 22 18:00:00 1997\r\n"
+            b"Date: Sat, 22 Mar 1997 18:00:00 -0600\r\n"
+            b"From: Club <club@example.net>\r\n"
+            b"Subject: Club meeting on Friday\r\n\r\n"
+            b"Hello Anna,\r\nthe club meets on Friday at eight.\r\n\r\n")
+    game = (b"From ???@??? Sun Mar 23 09:40:00 1997\r\n"
+            b"Return-Path: <mailer@freechess.org>\r\n"
+            b"Date: Sun, 23 Mar 1997 09:39:58 -0600\r\n"
+            b"From: FICS Mailer <mailer@freechess.org>\r\n"
+            b"Subject: FICS game report Anna vs Bruno\r\n\r\n") + body
+    s.write("text.mbx", club + game)
+    pgn = (s.win_dir + "\\mygames.pgn").lower()
+    report = (s.win_dir + "\\mygames").lower() + ".LST"
+    s.start()
+    s.call("post", CMD_START)
+    s.dialog()
+    s.call("set", F_INBOX, s.win_dir + "\\text.mbx")
+    s.call("set", F_NICK, "Anna")
+    # The table's TimeControl is written only without tag blanking.
+    s.call("click", C_PGN_ONLY)
+    s.call("click", C_STRIP)
+    wait_until(lambda: s.checked(C_PGN_ONLY) == 0 and s.checked(C_STRIP) == 0, 5,
+               "the PGN-only and tag blanking boxes unticked")
+    s.call("click", OK)
+    s.call("dialog-gone", WAIT)
+    check_equal(s.message(SCAN_WAIT), "Import chess games terminated\r\n\r\n"
+                f"Imported 1 chess games and saved in \"{pgn}\".\r\n"
+                f"Games report list saved in \"{report}\"", "final message")
+    lines = s.report_list()
+    check(len(lines) > 3, f"report list {lines!r}")
+    check_equal(lines[1:4], ["-" * 60, "Anna(1850)         Bruno(UNR)          Blitz      1-0       ",
+                             "-" * 60], "game line of the report list")
+    check("Games kind: (Blitz=1 )" in lines, f"kinds line in {lines!r}")
+    s.exit()
+    check_equal(s.read("mygames.pgn"), expected_pgn, "bytes of the PGN file")
+    check_equal(s.read("mygames.LST"), ("\r\n".join(lines) + "\r\n\r\n\r\n").encode("latin-1"),
+                "bytes of the report file")
+    check_equal(s.read("text.mbx"), club + game, "the in-box after the scan")
+    expect_record(s.preferences(), pgnOnly=0, stripRecentTags=0)
+
+
 # ---------------------------------------------------------------- painting
 
 
@@ -498,6 +703,11 @@ SCENARIOS = [
     ("prefs-files", save_and_load_preferences),
     ("browse", browse_for_inbox),
     ("run-program", run_program_and_exit),
+    ("held-open", held_open_inbox),
+    ("close-window", close_window),
+    ("one-chooser", one_chooser_at_a_time),
+    ("lf-store", lf_store),
+    ("text-game", text_game),
 ]
 
 
@@ -507,7 +717,8 @@ def main(argv):
         return 2
     exe, helpers = os.path.abspath(argv[1]), os.path.abspath(argv[2])
     wanted = argv[3:]
-    root = os.path.join(os.path.dirname(os.path.dirname(HERE)), "build", "e2e")
+    root = os.path.abspath(os.environ.get("E2E_BUILD") or
+                           os.path.join(os.path.dirname(os.path.dirname(HERE)), "build", "e2e"))
     os.makedirs(root, exist_ok=True)
     chosen = [(n, f) for n, f in SCENARIOS if not wanted or n in wanted]
     passed = failed = 0

@@ -14,6 +14,7 @@
 // Commands (T is a time-out in milliseconds, ID a control or command id):
 //   main T               wait for the main window (class "Quendal")
 //   post ID              post the menu command ID to the main window
+//   close-main           post WM_CLOSE to the main window (a close from outside)
 //   dialog T             wait for the preferences dialog; answers its caption
 //   caption              the preferences dialog's caption
 //   get ID / set ID "t"  read / replace the text of dialog control ID
@@ -28,6 +29,7 @@
 //   chooser "title" T    wait for the file chooser with that title
 //   chooser-file "name"  type a file name into the chooser's name field
 //   chooser-ok T         press the chooser's OK and wait until it is gone
+//   chooser-cancel T     press the chooser's Cancel and wait until it is gone
 //   list                 the report list: its line count, then each line
 //   client main|dialog   client area: screen x, y, width, height
 //   rect main|dialog     window rectangle: screen x, y, width, height
@@ -380,6 +382,10 @@ std::string Run(const std::vector<std::string>& words) {
         PostMessageA(mainWindow, WM_COMMAND, static_cast<WPARAM>(Number(words, 1, 0)), 0);
         return "OK";
     }
+    if (verb == "close-main") {
+        PostMessageA(mainWindow, WM_CLOSE, 0, 0);
+        return "OK";
+    }
     if (verb == "dialog") {
         HWND w = WaitFor(Number(words, 1, 10000),
                          [] { return FindQuendalDialog(DIALOG_CAPTION, false); });
@@ -468,11 +474,12 @@ std::string Run(const std::vector<std::string>& words) {
         Ask(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(words[1].c_str()));
         return "OK " + Quote(TextOf(field));
     }
-    if (verb == "chooser-ok") {
+    if (verb == "chooser-ok" || verb == "chooser-cancel") {
         if (!chooser || !IsWindow(chooser)) return "ERR no chooser";
-        HWND ok = GetDlgItem(chooser, IDOK);
-        if (!ok) return "ERR chooser without OK";
-        PostMessageA(ok, BM_CLICK, 0, 0);
+        const bool ok = verb == "chooser-ok";
+        HWND button = GetDlgItem(chooser, ok ? IDOK : IDCANCEL);
+        if (!button) return ok ? "ERR chooser without OK" : "ERR chooser without Cancel";
+        PostMessageA(button, BM_CLICK, 0, 0);
         if (!WaitGone(chooser, Number(words, 1, 10000))) return "ERR chooser stays";
         chooser = nullptr;
         return "OK";
