@@ -51,6 +51,8 @@ const FilterCase FILTER_CASES[] = {
     {"BothFiltersAtOnce", "Anna", "Anna", 1850, "Bruno", 1900, 1800, 1, "Aborted", 0},
 };
 
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
+
 class GameFilters : public testing::TestWithParam<FilterCase> {};
 
 TEST_P(GameFilters, AcceptOrReject) {
@@ -327,6 +329,24 @@ TEST(PgnOutput, EachGameIsListedInInBoxOrder) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], ColumnLine("Anna(1850)", "Bruno(1790)", "Blitz", "1-0"));
     EXPECT_EQ(lines[1], ColumnLine("Carl(1850)", "Anna(1790)", "Blitz", "1/2-1/2"));
+}
+
+// Flags hold any value a damaged or foreign record gives them: every non-zero
+// value is set.
+TEST(GameFiltersInAScan, AnyNonZeroFlagIsSet) {
+    const std::string aborted =
+        EudoraMessage("FICS game report", Game("Anna", "Bruno", "*", "1. e4 {Game aborted by mutual agreement} *"));
+    const std::string plain = EudoraMessage("FICS game report", Crlf("Anna (1850) vs. Bruno (1790)\n1-0\n"));
+    for (int32_t flag : {1, 2, 0x100, 0x10000, 0x1000000, -1}) {
+        ScanHarness h;
+        h.state.prefs.pgnOnly = flag;
+        h.state.prefs.skipAborted = flag;
+        h.state.prefs.stripRecentTags = flag;
+        ASSERT_TRUE(h.Scan(aborted + plain + EudoraMessage("FICS game report", GAME_ONE)));
+        EXPECT_EQ(h.state.counters.gamesFound, 1) << flag;
+        EXPECT_EQ(h.state.counters.subjectOnly, 2) << flag;
+        EXPECT_EQ(h.PgnBytes(), WithoutRecentTags(GAME_ONE) + "\r\n\r\n") << flag;
+    }
 }
 
 // ---- the range of game dates ----

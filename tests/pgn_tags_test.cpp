@@ -183,6 +183,8 @@ void ReadAlone(MessageScan& msg, QuendalState& state, int32_t pgnOnly = 1) {
     ReadPgnTags(prefs, state, msg);
 }
 
+void PrintTo(const TagCase& c, std::ostream* os) { *os << c.name; }
+
 class PgnTagTable : public testing::TestWithParam<TagCase> {};
 
 TEST_P(PgnTagTable, FieldsAndLine) {

@@ -73,6 +73,8 @@ const PlainCase PLAIN_CASES[] = {
      "Bruno", -1, "Standard", "1-0", ColumnLine("Anna(1850)", "Bruno", "Standard", "1-0")},
 };
 
+void PrintTo(const PlainCase& c, std::ostream* os) { *os << c.name; }
+
 class PlainTextTable : public testing::TestWithParam<PlainCase> {};
 
 TEST_P(PlainTextTable, FieldsAndLine) {

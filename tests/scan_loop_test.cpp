@@ -69,6 +69,8 @@ const EndingCase ENDINGS[] = {
     {"AllInOneInBox", NOT_MATCHING + BAD_HEADER + NOT_ACCEPTED + TAKEN + NO_EMPTY_LINE, {5, 1, 1, 1}},
 };
 
+void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
+
 class MessageEndings : public testing::TestWithParam<EndingCase> {};
 
 TEST_P(MessageEndings, MoveExactlyTheirCounters) {
@@ -335,6 +337,35 @@ TEST(ScanFailure, InBoxThatIsADirectory) {
     ASSERT_EQ(h.shell.messages.size(), 1u);
     EXPECT_EQ(h.shell.messages[0].text, "Error: I can't open file \"" + h.InBox() + "\".");
     EXPECT_FALSE(FileIsThere(h.Pgn()));
+}
+
+// ---- a realistic in-box ----
+
+std::string CoreFixture(const std::string& name) {
+    return ReadFileBytes(std::string(QUENDAL_SOURCE_DIR) + "/tests/fixtures/core/" + name);
+}
+
+// An in-box with an ordinary mail, a notice that cannot be cut, a game with a
+// footer that holds a Subject, an HTML game mail, a plain-text game mail, an
+// aborted game, a game whose last tag never closes, a history game whose
+// Subject holds brackets and an old game without a result tag.
+TEST(FixtureScan, MixedInBoxWithTheDefaults) {
+    const std::string inBox = CoreFixture("mixed.mbx");
+    ASSERT_FALSE(inBox.empty());
+    ScanHarness h;
+    ASSERT_TRUE(h.Scan(inBox));
+    EXPECT_TRUE(CountersAre(h.state.counters, {10, 5, 1, 2}));
+    EXPECT_EQ(h.PgnBytes(), CoreFixture("mixed.pgn"));
+    const std::vector<std::string> expected = {
+        ColumnLine("Anna(1850)", "Bruno(1790)", "Blitz", "1-0"),
+        ColumnLine("Edgar(1620)", "Anna(1850)", "Blitz", "Aborted"),
+        ColumnLine("Anna(1850)", "Fritz(1910)", "Blitz", "0-1"),
+        ColumnLine("Greta(2005)", "Anna(1850)", "Standard", "1/2-1/2"),
+        ColumnLine("Anna(1850)", "Hugo(1500)", "Lightning", "Unknown"),
+    };
+    EXPECT_EQ(GameLines(h), expected);
+    EXPECT_STREQ(h.state.scanStamp, "of period: [30 September 1998] - [????.??.??]");
+    EXPECT_EQ(ReadFileBytes(h.InBox()), inBox);
 }
 
 }  // namespace

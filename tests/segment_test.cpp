@@ -355,6 +355,8 @@ const ContentTypeCase CONTENT_TYPES[] = {
     {"HtmlAt301", Crlf("Content-Type: text/html\nX-F: " + std::string(267, 'f') + "\n"), 1},
 };
 
+void PrintTo(const ContentTypeCase& c, std::ostream* os) { *os << c.name; }
+
 class ContentType : public testing::TestWithParam<ContentTypeCase> {};
 
 TEST_P(ContentType, DecidesWhetherTheMessageIsAccepted) {

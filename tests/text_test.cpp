@@ -111,6 +111,10 @@ const SearchCase SEARCH_CASES[] = {
     {"FarMatchBackwardBoundPastIt", "From " + LONG_RUN, "from ", 704, 1, SEARCH_BACKWARD, NONE},
 };
 
+// Rows are shown by name in test output.
+void PrintTo(const SearchImpl& impl, std::ostream* os) { *os << impl.name; }
+void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
+
 class FindTextTable
     : public testing::TestWithParam<std::tuple<SearchImpl, SearchCase>> {};
 
@@ -224,6 +228,8 @@ const TagCase TAG_CASES[] = {
     {"LongValueAtTheTextsEnd", " \"" + LONG_VALUE, std::string(99, 'v')},
     {"SkipsOtherBytes", "Elo x\r\n\"1850\"", "1850"},
 };
+
+void PrintTo(const TagCase& c, std::ostream* os) { *os << c.name; }
 
 class TagValueTable : public testing::TestWithParam<TagCase> {};
 
