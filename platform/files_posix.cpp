@@ -14,7 +14,9 @@ const char PATH_SEPARATOR = '/';
 
 LoadStatus LoadWholeFile(const char* path, uint32_t reserve, LoadedFile& out) {
     out = LoadedFile{};
-    int fd = ::open(path, O_RDONLY);
+    // Without O_NONBLOCK the open of a named pipe would wait for a writer;
+    // reads of the regular file that is all we accept do not heed the flag.
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK);
     if (fd < 0) return LoadStatus::CANT_OPEN;
     struct stat status;
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -47,9 +49,12 @@ LoadStatus LoadWholeFile(const char* path, uint32_t reserve, LoadedFile& out) {
 
 bool OutputFile::Open(const char* path, bool create, bool toEnd) {
     Close();
-    int flags = O_WRONLY | O_CREAT | (create ? O_TRUNC : 0);
+    // O_NONBLOCK: a named pipe without a reader fails at once instead of
+    // waiting for one; the writes that follow block as usual.
+    int flags = O_WRONLY | O_CREAT | O_NONBLOCK | (create ? O_TRUNC : 0);
     int fd = ::open(path, flags, 0644);
     if (fd < 0) return false;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (toEnd) ::lseek(fd, 0, SEEK_END);
     handle_ = fd;
     return true;

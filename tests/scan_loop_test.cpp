@@ -3,7 +3,9 @@
 // in each mode, and the failures before the loop.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -337,6 +339,46 @@ TEST(ScanFailure, InBoxThatIsADirectory) {
     ASSERT_EQ(h.shell.messages.size(), 1u);
     EXPECT_EQ(h.shell.messages[0].text, "Error: I can't open file \"" + h.InBox() + "\".");
     EXPECT_FALSE(FileIsThere(h.Pgn()));
+}
+
+// Runs one scan of the harness in a child process that is killed when it has
+// not ended within the time given: a scan that waits forever shows as a
+// failure instead of a hung test run. The child's exit status is 0 when the
+// scan returned false and showed exactly the message expected, 1 otherwise.
+::testing::AssertionResult ScanStopsWithMessage(ScanHarness& h, const std::string& message) {
+    const pid_t child = fork();
+    if (child < 0) return ::testing::AssertionFailure() << "fork failed";
+    if (child == 0) {
+        alarm(10);
+        const bool ran = ScanMailbox(h.state, h.shell);
+        const bool ok = !ran && h.shell.messages.size() == 1 && h.shell.messages[0].text == message &&
+                        h.shell.messages[0].style == MSG_INFORMATION;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return ::testing::AssertionFailure() << "waitpid failed";
+    if (WIFSIGNALED(status)) {
+        return ::testing::AssertionFailure() << "the scan did not end (signal " << WTERMSIG(status) << ")";
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return ::testing::AssertionFailure() << "the scan did not stop with \"" << message << "\"";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A named pipe is no file that can be read whole or written to: naming one
+// gives the file's message at once, and never waits for another program.
+TEST(ScanFailure, InBoxThatIsANamedPipe) {
+    ScanHarness h;
+    ASSERT_EQ(mkfifo(h.InBox().c_str(), 0644), 0);
+    EXPECT_TRUE(ScanStopsWithMessage(h, "Error: I can't open file \"" + h.InBox() + "\"."));
+}
+
+TEST(ScanFailure, PgnFileThatIsANamedPipeWithoutReader) {
+    ScanHarness h;
+    WriteFileBytes(h.InBox(), TAKEN);
+    ASSERT_EQ(mkfifo(h.Pgn().c_str(), 0644), 0);
+    EXPECT_TRUE(ScanStopsWithMessage(h, PgnErrorFor(h.Pgn())));
 }
 
 // ---- a realistic in-box ----
