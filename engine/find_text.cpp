@@ -5,7 +5,7 @@
 // first NUL at or after the start position.
 //
 // How it goes fast: the pattern is folded once. Two of its bytes, the ones
-// least likely to occur in mail and game text, serve as a filter: sixteen
+// least likely to occur in mail and game text, serve as a filter: 16 or 32
 // start positions at a time are tested for those two bytes (letters in either
 // case), and only the positions that pass are compared in full. Forward
 // searches walk the text in chunks whose end is first made safe with memchr
@@ -24,9 +24,19 @@ const char* FindText(const char* start, const char* pattern, int32_t direction,
 
 #else
 
+#include <cstdint>
+
+// The filter runs on 16 lanes with SSE2 where the compiler targets it (every
+// x86-64 processor has it), on 32 lanes with AVX2 where the processor running
+// the program has it, and one position at a time elsewhere (the 32-bit
+// Windows build).
 #if defined(__SSE2__) && !defined(QUENDAL_PORTABLE_SEARCH)
 #include <emmintrin.h>
 #define QUENDAL_SEARCH_SSE2 1
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(QUENDAL_NO_AVX2)
+#include <immintrin.h>
+#define QUENDAL_SEARCH_AVX2 1
+#endif
 #endif
 
 namespace {
@@ -138,93 +148,175 @@ inline bool PassesFilter(const unsigned char* t, const Pattern& pat) {
 }
 
 #if QUENDAL_SEARCH_SSE2
-struct Filter {
-    __m128i valueA, valueB, orA, orB;
-    explicit Filter(const Pattern& pat)
-        : valueA(_mm_set1_epi8(static_cast<char>(pat.valueA))),
-          valueB(_mm_set1_epi8(static_cast<char>(pat.valueB))),
-          orA(_mm_set1_epi8(static_cast<char>(pat.orA))),
-          orB(_mm_set1_epi8(static_cast<char>(pat.orB))) {}
+// The vector filters. Block gives a mask whose bit i is set when the start
+// position block + i passes the filter; it reads block + offsetA up to
+// block + offsetB + WIDTH - 1.
+struct Sse2Lanes {
+    static constexpr size_t WIDTH = 16;
+    static constexpr uint32_t ALL = 0xFFFFu;
+    struct Filter {
+        __m128i valueA, valueB, orA, orB;
+        explicit Filter(const Pattern& pat)
+            : valueA(_mm_set1_epi8(static_cast<char>(pat.valueA))),
+              valueB(_mm_set1_epi8(static_cast<char>(pat.valueB))),
+              orA(_mm_set1_epi8(static_cast<char>(pat.orA))),
+              orB(_mm_set1_epi8(static_cast<char>(pat.orB))) {}
+    };
+    static uint32_t Block(const unsigned char* block, const Pattern& pat, const Filter& f) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + pat.offsetA));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + pat.offsetB));
+        __m128i hitA = _mm_cmpeq_epi8(_mm_or_si128(a, f.orA), f.valueA);
+        __m128i hitB = _mm_cmpeq_epi8(_mm_or_si128(b, f.orB), f.valueB);
+        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(hitA, hitB)));
+    }
 };
-
-// Bit i is set when the start position block + i passes the filter. Reads
-// block + offsetA .. block + offsetB + 15.
-inline unsigned FilterBlock(const unsigned char* block, const Pattern& pat, const Filter& f) {
-    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + pat.offsetA));
-    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + pat.offsetB));
-    __m128i hitA = _mm_cmpeq_epi8(_mm_or_si128(a, f.orA), f.valueA);
-    __m128i hitB = _mm_cmpeq_epi8(_mm_or_si128(b, f.orB), f.valueB);
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(hitA, hitB)));
-}
 #endif
 
-constexpr size_t BLOCK = 16;  // start positions tested together
+#if QUENDAL_SEARCH_AVX2
+#define QUENDAL_AVX2_CODE __attribute__((target("avx2")))
+struct Avx2Lanes {
+    static constexpr size_t WIDTH = 32;
+    static constexpr uint32_t ALL = 0xFFFFFFFFu;
+    struct Filter {
+        __m256i valueA, valueB, orA, orB;
+        QUENDAL_AVX2_CODE explicit Filter(const Pattern& pat)
+            : valueA(_mm256_set1_epi8(static_cast<char>(pat.valueA))),
+              valueB(_mm256_set1_epi8(static_cast<char>(pat.valueB))),
+              orA(_mm256_set1_epi8(static_cast<char>(pat.orA))),
+              orB(_mm256_set1_epi8(static_cast<char>(pat.orB))) {}
+    };
+    QUENDAL_AVX2_CODE static uint32_t Block(const unsigned char* block, const Pattern& pat,
+                                            const Filter& f) {
+        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + pat.offsetA));
+        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + pat.offsetB));
+        __m256i hitA = _mm256_cmpeq_epi8(_mm256_or_si256(a, f.orA), f.valueA);
+        __m256i hitB = _mm256_cmpeq_epi8(_mm256_or_si256(b, f.orB), f.valueB);
+        return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(hitA, hitB)));
+    }
+};
+#endif
 
 // The leftmost start in [0, count - offsetB) of text that passes the filter
 // and matches in full. All filter bytes of those starts lie inside
 // [text, text + count), which the caller knows to be readable; the full
 // comparisons read as the plain search does.
-const unsigned char* FilteredForward(const unsigned char* text, size_t count, const Pattern& pat) {
+template <class Lanes>
+const unsigned char* FilteredForwardOn(const unsigned char* text, size_t count, const Pattern& pat) {
+    constexpr size_t WIDTH = Lanes::WIDTH;
     if (count <= pat.offsetB) return nullptr;
     const size_t starts = count - pat.offsetB;
+    const typename Lanes::Filter f(pat);
     size_t i = 0;
-#if QUENDAL_SEARCH_SSE2
-    const Filter f(pat);
-    for (; i + BLOCK <= starts; i += BLOCK) {
-        unsigned mask = FilterBlock(text + i, pat, f);
-        for (; mask != 0; mask &= mask - 1) {
+    for (; i + WIDTH <= starts; i += WIDTH) {
+        for (uint32_t mask = Lanes::Block(text + i, pat, f); mask != 0; mask &= mask - 1) {
             const unsigned char* at = text + i + static_cast<unsigned>(__builtin_ctz(mask));
             if (MatchesAt(at, pat)) return at;
         }
     }
-    if (i < starts && starts >= BLOCK) {
-        // The last starts, in one block that ends with them; the starts it
-        // shares with the blocks before are masked off.
-        const size_t last = starts - BLOCK;
-        unsigned mask = FilterBlock(text + last, pat, f) & (0xFFFFu << (i - last));
-        for (; mask != 0; mask &= mask - 1) {
-            const unsigned char* at = text + last + static_cast<unsigned>(__builtin_ctz(mask));
-            if (MatchesAt(at, pat)) return at;
+    if (i == starts) return nullptr;
+    if (starts < WIDTH) {
+        for (; i < starts; ++i) {
+            if (PassesFilter(text + i, pat) && MatchesAt(text + i, pat)) return text + i;
         }
         return nullptr;
     }
-#endif
-    for (; i < starts; ++i) {
-        if (PassesFilter(text + i, pat) && MatchesAt(text + i, pat)) return text + i;
+    // The last starts, in one block that ends with them; the starts it
+    // shares with the blocks before are masked off.
+    const size_t last = starts - WIDTH;
+    uint32_t mask = Lanes::Block(text + last, pat, f) & ((Lanes::ALL << (i - last)) & Lanes::ALL);
+    for (; mask != 0; mask &= mask - 1) {
+        const unsigned char* at = text + last + static_cast<unsigned>(__builtin_ctz(mask));
+        if (MatchesAt(at, pat)) return at;
     }
     return nullptr;
 }
 
 // The same, backward: the rightmost start in [0, starts) that matches, all
 // filter bytes of those starts being readable.
-const unsigned char* FilteredBackward(const unsigned char* text, size_t starts, const Pattern& pat) {
+template <class Lanes>
+const unsigned char* FilteredBackwardOn(const unsigned char* text, size_t starts, const Pattern& pat) {
+    constexpr size_t WIDTH = Lanes::WIDTH;
+    const typename Lanes::Filter f(pat);
     size_t o = starts;  // one past the next start to try
-#if QUENDAL_SEARCH_SSE2
-    const Filter f(pat);
-    for (; o >= BLOCK; o -= BLOCK) {
-        unsigned mask = FilterBlock(text + o - BLOCK, pat, f);
+    for (; o >= WIDTH; o -= WIDTH) {
+        uint32_t mask = Lanes::Block(text + o - WIDTH, pat, f);
         while (mask != 0) {
             const unsigned bit = 31u - static_cast<unsigned>(__builtin_clz(mask));
-            if (MatchesAt(text + o - BLOCK + bit, pat)) return text + o - BLOCK + bit;
+            if (MatchesAt(text + o - WIDTH + bit, pat)) return text + o - WIDTH + bit;
             mask &= ~(1u << bit);
         }
     }
-    if (o > 0 && starts >= BLOCK) {
-        // The lowest starts, in the first block, the others masked off.
-        unsigned mask = FilterBlock(text, pat, f) & ((1u << o) - 1u);
-        while (mask != 0) {
-            const unsigned bit = 31u - static_cast<unsigned>(__builtin_clz(mask));
-            if (MatchesAt(text + bit, pat)) return text + bit;
-            mask &= ~(1u << bit);
+    if (o == 0) return nullptr;
+    if (starts < WIDTH) {
+        while (o > 0) {
+            --o;
+            if (PassesFilter(text + o, pat) && MatchesAt(text + o, pat)) return text + o;
         }
         return nullptr;
     }
-#endif
-    while (o > 0) {
-        --o;
-        if (PassesFilter(text + o, pat) && MatchesAt(text + o, pat)) return text + o;
+    // The lowest starts, in the first block, the others masked off.
+    uint32_t mask = Lanes::Block(text, pat, f) & ((1u << o) - 1u);
+    while (mask != 0) {
+        const unsigned bit = 31u - static_cast<unsigned>(__builtin_clz(mask));
+        if (MatchesAt(text + bit, pat)) return text + bit;
+        mask &= ~(1u << bit);
     }
     return nullptr;
+}
+
+#if !QUENDAL_SEARCH_SSE2
+// One position at a time, for builds without vectors.
+struct ScalarLanes {
+    static constexpr size_t WIDTH = 1;
+    static constexpr uint32_t ALL = 1u;
+    struct Filter {
+        explicit Filter(const Pattern&) {}
+    };
+    static uint32_t Block(const unsigned char* at, const Pattern& pat, const Filter&) {
+        return PassesFilter(at, pat) ? 1u : 0u;
+    }
+};
+#endif
+
+#if QUENDAL_SEARCH_AVX2
+// The AVX2 forms: flatten puts the whole search, lanes included, into these
+// functions, which alone are compiled for AVX2.
+__attribute__((target("avx2"), flatten)) const unsigned char* FilteredForwardAvx2(
+    const unsigned char* text, size_t count, const Pattern& pat) {
+    return FilteredForwardOn<Avx2Lanes>(text, count, pat);
+}
+
+__attribute__((target("avx2"), flatten)) const unsigned char* FilteredBackwardAvx2(
+    const unsigned char* text, size_t starts, const Pattern& pat) {
+    return FilteredBackwardOn<Avx2Lanes>(text, starts, pat);
+}
+
+bool ProcessorHasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2") != 0;
+    return has;
+}
+#endif
+
+const unsigned char* FilteredForward(const unsigned char* text, size_t count, const Pattern& pat) {
+#if QUENDAL_SEARCH_AVX2
+    if (ProcessorHasAvx2()) return FilteredForwardAvx2(text, count, pat);
+#endif
+#if QUENDAL_SEARCH_SSE2
+    return FilteredForwardOn<Sse2Lanes>(text, count, pat);
+#else
+    return FilteredForwardOn<ScalarLanes>(text, count, pat);
+#endif
+}
+
+const unsigned char* FilteredBackward(const unsigned char* text, size_t starts, const Pattern& pat) {
+#if QUENDAL_SEARCH_AVX2
+    if (ProcessorHasAvx2()) return FilteredBackwardAvx2(text, starts, pat);
+#endif
+#if QUENDAL_SEARCH_SSE2
+    return FilteredBackwardOn<Sse2Lanes>(text, starts, pat);
+#else
+    return FilteredBackwardOn<ScalarLanes>(text, starts, pat);
+#endif
 }
 
 // A start whose second filter byte lies past the readable bytes, at offset

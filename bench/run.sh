@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# make bench: times quendal-scan against `grep -c -i subject:` (one
+# case-insensitive pass over the file) and against reading the file whole
+# into memory, on large generated in-boxes, and prints the medians, the
+# ratios, the peak memory and the speed targets next to the figures.
+#
+# The in-boxes are written into build/bench/ when missing (bench-gen, typical
+# and rare-landmark shapes). Each run times the three commands on the same
+# file one after another, so they are measured side by side; the file is
+# read once beforehand so every command finds it in the page cache.
+#
+# Settings (environment):
+#   QUENDAL_BUILD   the native build directory      (default: build/native)
+#   BENCH_SIZES     in-box sizes                    (default: "100M 1G")
+#   BENCH_RUNS      runs of each command            (default: 5)
+#   BENCH_SAME      1: also check that the fast scan and the plain-search
+#                   scan write byte-identical results (default: 1)
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD=${QUENDAL_BUILD:-$ROOT/build/native}
+case "$BUILD" in /*) ;; *) BUILD=$ROOT/$BUILD ;; esac
+OUT=$ROOT/build/bench
+SIZES=${BENCH_SIZES:-"100M 1G"}
+RUNS=${BENCH_RUNS:-5}
+SAME=${BENCH_SAME:-1}
+NICK=anna
+
+SCAN=$BUILD/quendal-scan
+PLAIN=$BUILD/quendal-scan-plain
+GEN=$BUILD/bench/bench-gen
+READ=$BUILD/bench/bench-read
+for tool in "$SCAN" "$GEN" "$READ"; do
+  if [ ! -x "$tool" ]; then
+    echo "bench: $tool is missing; build first (make native)" >&2
+    exit 2
+  fi
+done
+if [ ! -x /usr/bin/time ]; then
+  echo "bench: /usr/bin/time is missing (scripts/install-deps.sh installs it)" >&2
+  exit 2
+fi
+
+mkdir -p "$OUT"
+WORK=$(mktemp -d "$OUT/work.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+
+bytes_of() { stat -c %s "$1"; }
+
+# The in-box of a shape and size, written when missing.
+inbox() {
+  local file=$OUT/$1-$2.mbx
+  if [ ! -s "$file" ]; then
+    "$GEN" "$1" "$2" "$file.part" >&2
+    mv "$file.part" "$file"
+  fi
+  echo "$file"
+}
+
+# One timed run: wall seconds and peak resident memory (KiB) of a command,
+# as "SECONDS KIB", on standard output. The command's own output goes to a
+# file, not to /dev/null: grep stops at the first match when it writes to
+# /dev/null.
+timed() {
+  local start end
+  start=$(date +%s%N)
+  /usr/bin/time -f '%M' -o "$WORK/time.txt" "$@" >"$WORK/timed.out" 2>&1 || true
+  end=$(date +%s%N)
+  echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e9 }') $(tail -1 "$WORK/time.txt")"
+}
+
+# quendal-scan in a fresh directory of its own (it keeps LastScan.dat and
+# writes the PGN file and the report list there), optionally timed.
+scan_in_dir() {  # [timed] binary in-box directory
+  local how=()
+  if [ "$1" = timed ]; then how=(timed); shift; fi
+  local binary=$1 file=$2 dir=$3
+  rm -rf "$dir" && mkdir -p "$dir"
+  (cd "$dir" && "${how[@]}" "$binary" --in-box "$file" --pgn games.pgn --nickname "$NICK" --any-game)
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.4f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+maximum() { sort -n | tail -1; }
+
+declare -A SCAN_S GREP_S READ_S SCAN_KB GREP_KB READ_KB SIZE_B COUNTERS
+
+for size in $SIZES; do
+  for shape in typical rare; do
+    file=$(inbox "$shape" "$size")
+    key=$shape-$size
+    SIZE_B[$key]=$(bytes_of "$file")
+    cat "$file" >/dev/null
+    : >"$WORK/scan.txt"; : >"$WORK/grep.txt"; : >"$WORK/read.txt"
+    for ((run = 1; run <= RUNS; run++)); do
+      scan_in_dir timed "$SCAN" "$file" "$WORK/scan" >>"$WORK/scan.txt"
+      if [ "$run" -eq 1 ]; then
+        scan_in_dir "$SCAN" "$file" "$WORK/scan" 2>"$WORK/counters.txt" >/dev/null || true
+        COUNTERS[$key]=$(grep -E '=' "$WORK/counters.txt" | tr -s ' .' ' ' | paste -sd';' -)
+      fi
+      rm -rf "$WORK/scan"
+      timed grep -c -i subject: "$file" >>"$WORK/grep.txt"
+      timed "$READ" "$file" >>"$WORK/read.txt"
+    done
+    SCAN_S[$key]=$(cut -d' ' -f1 "$WORK/scan.txt" | median)
+    GREP_S[$key]=$(cut -d' ' -f1 "$WORK/grep.txt" | median)
+    READ_S[$key]=$(cut -d' ' -f1 "$WORK/read.txt" | median)
+    SCAN_KB[$key]=$(cut -d' ' -f2 "$WORK/scan.txt" | maximum)
+    GREP_KB[$key]=$(cut -d' ' -f2 "$WORK/grep.txt" | maximum)
+    READ_KB[$key]=$(cut -d' ' -f2 "$WORK/read.txt" | maximum)
+    echo "bench: $key done" >&2
+  done
+done
+
+cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
+echo
+echo "Quendal scan benchmark: $(nproc) cores ($cpu), $(grep --version | head -1), locale ${LC_ALL:-${LANG:-C}}"
+echo "medians of $RUNS runs; peak memory is the largest resident set of the runs"
+echo
+printf '%-14s %10s %12s %10s %10s %10s %10s %12s %12s\n' \
+  "in-box" "size MiB" "quendal-scan" "grep" "read" "scan/grep" "scan/read" "scan peak" "read peak"
+for size in $SIZES; do
+  for shape in typical rare; do
+    key=$shape-$size
+    awk -v k="$key" -v b="${SIZE_B[$key]}" -v s="${SCAN_S[$key]}" -v g="${GREP_S[$key]}" \
+        -v r="${READ_S[$key]}" -v sm="${SCAN_KB[$key]}" -v rm="${READ_KB[$key]}" 'BEGIN {
+      printf "%-14s %10.1f %11.3fs %9.3fs %9.3fs %9.2fx %9.2fx %9.1f MiB %8.1f MiB\n",
+        k, b / 1048576, s, g, r, s / g, s / r, sm / 1024, rm / 1024 }'
+  done
+done
+echo
+for size in $SIZES; do
+  for shape in typical rare; do
+    echo "counters, $shape-$size: ${COUNTERS[$shape-$size]}"
+  done
+done
+
+# The targets, each with the figures it is judged on.
+echo
+echo "Targets:"
+verdict() { awk -v a="$1" -v b="$2" 'BEGIN { print (a <= b) ? "met" : "NOT met" }'; }
+target() {  # description, measured, limit, unit
+  printf '  %-58s %10.3f%s <= %10.3f%s  %s\n' "$1" "$2" "$4" "$3" "$4" "$(verdict "$2" "$3")"
+}
+largest=$(echo $SIZES | tr ' ' '\n' | tail -1)
+smallest=$(echo $SIZES | tr ' ' '\n' | head -1)
+target "typical $largest: quendal-scan at most as long as grep" \
+  "${SCAN_S[typical-$largest]}" "${GREP_S[typical-$largest]}" s
+if [ "$largest" != "$smallest" ]; then
+  ratio=$(awk -v b1="${SIZE_B[rare-$largest]}" -v b0="${SIZE_B[rare-$smallest]}" \
+    'BEGIN { printf "%.3f", 1.1 * b1 / b0 }')
+  limit=$(awk -v t="${SCAN_S[rare-$smallest]}" -v r="$ratio" 'BEGIN { printf "%.4f", t * r }')
+  target "rare: $largest at most ${ratio}x $smallest (linear, 10% slack)" \
+    "${SCAN_S[rare-$largest]}" "$limit" s
+fi
+for size in $SIZES; do
+  limit=$(awk -v t="${SCAN_S[typical-$size]}" 'BEGIN { printf "%.4f", 2 * t }')
+  target "rare $size at most 2x typical $size" "${SCAN_S[rare-$size]}" "$limit" s
+done
+for size in $SIZES; do
+  for shape in typical rare; do
+    key=$shape-$size
+    peak=$(awk -v k="${SCAN_KB[$key]}" 'BEGIN { printf "%.1f", k / 1024 }')
+    limit=$(awk -v b="${SIZE_B[$key]}" 'BEGIN { printf "%.1f", b / 1048576 + 32 }')
+    target "peak memory, $key: at most the in-box + 32 MiB" "$peak" "$limit" " MiB"
+  done
+done
+
+# Sameness: the fast scan and the plain byte-by-byte scan write the same
+# PGN file, report list and console output. The plain scan is quadratic on
+# rare-landmark in-boxes, so that shape is checked on a small file.
+if [ "$SAME" = 1 ]; then
+  echo
+  if [ ! -x "$PLAIN" ]; then
+    echo "sameness: $PLAIN is missing; not checked"
+  else
+    pairs=("typical $smallest" "rare 2M")
+    [ "$smallest" != 2M ] && pairs+=("typical 2M")
+    for pair in "${pairs[@]}"; do
+      set -- $pair
+      file=$(inbox "$1" "$2")
+      for binary in "$SCAN" "$PLAIN"; do
+        name=$(basename "$binary")
+        scan_in_dir "$binary" "$file" "$WORK/$name" >"$WORK/$name.out" 2>"$WORK/$name.err" || true
+        rm -f "$WORK/$name/LastScan.dat"
+      done
+      if cmp -s "$WORK/quendal-scan.out" "$WORK/quendal-scan-plain.out" &&
+         cmp -s "$WORK/quendal-scan.err" "$WORK/quendal-scan-plain.err" &&
+         diff -r "$WORK/quendal-scan" "$WORK/quendal-scan-plain" >/dev/null; then
+        echo "sameness, $1-$2: PGN file, report list and console output identical ($(bytes_of "$WORK/quendal-scan/games.pgn") PGN bytes)"
+      else
+        echo "sameness, $1-$2: the fast and the plain scan DIFFER"
+        exit 1
+      fi
+      rm -rf "$WORK/quendal-scan" "$WORK/quendal-scan-plain"
+    done
+  fi
+fi
