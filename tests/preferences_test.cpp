@@ -268,6 +268,25 @@ TEST(StartupLoad, AShortPreferenceFileReplacesOnlyTheInBoxPath) {
     EXPECT_STREQ(state.prefs.nickname, "Unknown");
 }
 
+// A start directory that ends in the separator (a drive root) gives two
+// separators in a row; the paths are used as they are.
+TEST(StartupLoad, AStartDirectoryEndingInTheSeparatorDoublesIt) {
+    TempDir dir;
+    const std::string root = dir.path() + PATH_SEPARATOR;
+    QuendalState state;
+    StartupLoad(state, root.c_str());
+    EXPECT_EQ(std::string(state.preferencePath), root + PATH_SEPARATOR + "Quendal.prf");
+    EXPECT_EQ(std::string(state.prefs.pgnPath), root + PATH_SEPARATOR + "MyGames.pgn");
+
+    Preferences stored = DefaultPreferences();
+    CopyField(stored.nickname, "Anna");
+    WritePreferenceFile(stored, InDirectory(dir.path(), "Quendal.prf").c_str());
+    QuendalState again;
+    StartupLoad(again, root.c_str());
+    EXPECT_STREQ(again.prefs.nickname, "Anna");
+    EXPECT_STREQ(again.prefs.pgnPath, "MyGames.pgn");
+}
+
 TEST(StartupLoad, ALongStartDirectoryIsCutInsideTheFields) {
     const std::string longDirectory(300, 'd');
     QuendalState state;

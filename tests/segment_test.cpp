@@ -188,6 +188,19 @@ TEST(Segmentation, AHeaderSeveralMessagesOnDecidesTheMessageEnd) {
     EXPECT_EQ(h.state.counters.gamesFound, 1);
 }
 
+// Once a game text is cut, it is never searched again for a Subject header.
+TEST(Segmentation, ASubjectInsideTheGameTextIsNotReached) {
+    const std::string withResult = PgnGame("Anna", "Bruno", "1-0", "1. e4 {subject: FICS rematch?} e5 {Black resigns} 1-0");
+    const std::string withoutResult = Crlf("[White \"Anna\"]\n\n1. e4 {subject: FICS rematch?} e5\n\n");
+    for (const std::string& game : {withResult, withoutResult}) {
+        ScanHarness h;
+        ASSERT_TRUE(h.Scan(EudoraMessage("FICS game report", game) + Lunch()));
+        EXPECT_EQ(h.state.counters.messagesScanned, 2);
+        EXPECT_EQ(h.state.counters.gamesFound, 1);
+        EXPECT_EQ(h.state.counters.subjectOnly, 0);
+    }
+}
+
 TEST(Segmentation, LandmarksInAnyLetterCase) {
     const std::string body = Crlf("[White \"Anna\"]\n\n1. e4 e5\n\n");
     const std::string first = EudoraMessage("FICS game report", body);
