@@ -36,10 +36,12 @@ const char* CopyName(const char* p, char* gameLine, int column, char* name, size
 }
 
 // Copies "(...)" from open through the next ')' into the game line at
-// position at, without terminator, bounded by the line and the text's end.
+// position at, without terminator, bounded by the line, the text's end and
+// the line end: a '(' without its ')' never carries a line break into the
+// report line.
 void CopyRating(const char* open, char* gameLine, int at) {
     const char* p = open;
-    while (*p != '\0' && at < static_cast<int>(GAME_LINE_SIZE) - 1) {
+    while (*p != '\0' && *p != '\r' && *p != '\n' && at < static_cast<int>(GAME_LINE_SIZE) - 1) {
         gameLine[at++] = *p;
         if (*p == ')') break;
         ++p;

@@ -69,6 +69,10 @@ const PlainCase PLAIN_CASES[] = {
     // parenthesis are not taken.
     {"BlackNameEndsItsLine", Crlf("Anna (1850) vs. Bruno\nRated blitz match (3 0)\n1-0\n"), "Anna", 1850,
      "Bruno", -1, "Blitz", "1-0", ColumnLine("Anna(1850)", "Bruno", "Blitz", "1-0")},
+    // A '(' without its ')' on the line: the copy stops at the line end, so
+    // no line break reaches the report line.
+    {"UnclosedRatingStopsAtItsLineEnd", Crlf("Anna (1850 vs. Bruno (1790\nlater (x) 1-0\n"), "Anna",
+     1850, "Bruno", 1790, "Standard", "1-0", ColumnLine("Anna(1850 vs. Brun", "Bruno(1790", "Standard", "1-0")},
     {"BlackNameThenBlanksEndItsLine", Crlf("Anna (1850) vs. Bruno   \nnext (7)\n1-0\n"), "Anna", 1850,
      "Bruno", -1, "Standard", "1-0", ColumnLine("Anna(1850)", "Bruno", "Standard", "1-0")},
 };
