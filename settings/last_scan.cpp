@@ -9,6 +9,7 @@
 #include "engine/shell_services.h"
 #include "engine/state.h"
 #include "engine/text.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -112,11 +113,18 @@ void SaveLastScan(QuendalState& state, ShellServices& shell) {
     const BrokenDownTime now = LocalTime(Now(state));
     const Preferences prefs = TerminatedTexts(state.prefs);
 
-    std::FILE* file = std::fopen(state.lastScanPath, "r+b");
+    // The registry is never written over the in-box or the PGN file: an
+    // in-box or PGN path that names LastScan.dat would otherwise lose the
+    // user's mail or the games just written. That save fails as one that
+    // cannot open the file.
+    std::FILE* file = nullptr;
     bool created = false;
-    if (file == nullptr) {
-        file = std::fopen(state.lastScanPath, "w+b");
-        created = true;
+    if (!SameFile(state.lastScanPath, prefs.inBoxPath) && !SameFile(state.lastScanPath, prefs.pgnPath)) {
+        file = std::fopen(state.lastScanPath, "r+b");
+        if (file == nullptr) {
+            file = std::fopen(state.lastScanPath, "w+b");
+            created = true;
+        }
     }
     if (file == nullptr) {
         FormatText(state.textBuffer, sizeof state.textBuffer,

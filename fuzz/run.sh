@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (build/fuzz) and runs each of them for
+# SECONDS (default 30), as many at once as there are cores. For each target it
+# prints the executions, the time and the coverage reached; it exits non-zero
+# when any target found a crash, a leak, a time-out or a sanitizer report.
+#
+#   fuzz/run.sh [SECONDS] [TARGET...]
+#
+# Runs of up to 120 seconds use a fixed seed, so that a short run in CI tries
+# the same inputs every time; longer ones pick a seed of their own. FUZZ_SEED
+# sets the seed either way. Each target keeps the inputs it found in
+# build/fuzz/corpus-<target>, so later runs go on from there; what it found
+# to fail is in build/fuzz/artifacts/. A failing input is kept as a
+# regression by copying it to tests/fixtures/hostile/<name>-<what>.bin, where
+# <name> is the target's name without "fuzz_".
+set -euo pipefail
+
+SECONDS_EACH="${1:-30}"
+shift || true
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="$ROOT/build/fuzz"
+TARGETS=("$@")
+[ ${#TARGETS[@]} -eq 0 ] && TARGETS=(fuzz_scan fuzz_prefs fuzz_last_scan fuzz_text)
+CORES="$(nproc 2>/dev/null || echo 2)"
+
+if [ -n "${FUZZ_SEED:-}" ]; then
+  SEED="$FUZZ_SEED"
+elif [ "$SECONDS_EACH" -le 120 ]; then
+  SEED=1
+else
+  SEED=0  # libFuzzer's own choice
+fi
+
+echo "fuzz: building in $BUILD"
+cmake -S "$ROOT/fuzz" -B "$BUILD" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$BUILD" -j "$CORES" -- --no-print-directory >/dev/null
+python3 "$ROOT/fuzz/make_seeds.py" "$ROOT" "$BUILD"
+
+mkdir -p "$BUILD/artifacts" "$BUILD/logs"
+WORK="$(mktemp -d "$BUILD/work-XXXXXX")"
+PIDS=()
+cleanup() {
+  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+run_target() {
+  local target="$1"
+  mkdir -p "$BUILD/corpus-$target" "$WORK/$target"
+  # Leaks are looked for at the end of every input as well as at exit.
+  TMPDIR="$WORK/$target" ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
+    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+    "$BUILD/$target" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
+    -seed="$SEED" -dict="$ROOT/fuzz/quendal.dict" -print_final_stats=1 \
+    -artifact_prefix="$BUILD/artifacts/$target-" \
+    "$BUILD/corpus-$target" "$BUILD/seeds-$target" >"$BUILD/logs/$target.log" 2>&1
+}
+
+# Print one target's line: executions, time, coverage; fail on any report.
+report() {
+  local target="$1" status="$2" log="$BUILD/logs/$1.log"
+  local runs seconds cov ft
+  runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
+  seconds="$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1)"
+  cov="$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)"
+  ft="$(grep -o 'ft: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)"
+  local failed=0
+  if [ "$status" -ne 0 ] || grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:|SUMMARY: ' "$log"; then
+    failed=1
+  fi
+  printf '%-15s %10s execs %5ss  cov: %-6s ft: %-6s %s\n' "$target" "${runs:-?}" "${seconds:-?}" \
+    "${cov:-?}" "${ft:-?}" "$([ $failed -eq 0 ] && echo ok || echo FAILED)"
+  if [ $failed -ne 0 ]; then
+    echo "---- $log (last lines) ----"
+    grep -E 'ERROR|runtime error|SUMMARY|fuzz_[a-z_]*: |Test unit written|^    #[0-9] ' "$log" | head -30
+    return 1
+  fi
+}
+
+echo "fuzz: ${#TARGETS[@]} targets, $SECONDS_EACH s each, seed $SEED, up to $CORES at once"
+pending=("${TARGETS[@]}")
+running=0
+while [ ${#pending[@]} -gt 0 ] || [ "$running" -gt 0 ]; do
+  while [ ${#pending[@]} -gt 0 ] && [ "$running" -lt "$CORES" ]; do
+    target="${pending[0]}"
+    pending=("${pending[@]:1}")
+    ( status=0; run_target "$target" || status=$?; echo "$status" >"$WORK/$target.status" ) &
+    PIDS+=($!)
+    running=$((running + 1))
+  done
+  sleep 1
+  running=0
+  for pid in "${PIDS[@]}"; do
+    if kill -0 "$pid" 2>/dev/null; then running=$((running + 1)); fi
+  done
+done
+wait
+
+fail=0
+for target in "${TARGETS[@]}"; do
+  report "$target" "$(cat "$WORK/$target.status" 2>/dev/null || echo 1)" || fail=1
+done
+[ $fail -eq 0 ] && echo "fuzz: no faults found" || echo "fuzz: FAULTS FOUND (inputs in $BUILD/artifacts)"
+exit $fail
