@@ -146,10 +146,12 @@ smallest=$(echo $SIZES | tr ' ' '\n' | head -1)
 target "typical $largest: quendal-scan at most as long as grep" \
   "${SCAN_S[typical-$largest]}" "${GREP_S[typical-$largest]}" s
 if [ "$largest" != "$smallest" ]; then
+  # 1G against 100M: 11 times, as the targets put it (ten times the size,
+  # with ten per cent to spare).
   ratio=$(awk -v b1="${SIZE_B[rare-$largest]}" -v b0="${SIZE_B[rare-$smallest]}" \
-    'BEGIN { printf "%.3f", 1.1 * b1 / b0 }')
+    'BEGIN { printf "%.1f", 1.1 * int(b1 / b0 + 0.5) }')
   limit=$(awk -v t="${SCAN_S[rare-$smallest]}" -v r="$ratio" 'BEGIN { printf "%.4f", t * r }')
-  target "rare: $largest at most ${ratio}x $smallest (linear, 10% slack)" \
+  target "rare: $largest at most ${ratio}x $smallest (linear)" \
     "${SCAN_S[rare-$largest]}" "$limit" s
 fi
 for size in $SIZES; do
