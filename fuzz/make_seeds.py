@@ -192,7 +192,11 @@ def text_seeds(out):
     texts += [data[:3000] for data in HOSTILE_MAILS.values()]
     patterns = [b"subject:", b"[Result", b"received:", b"\r\n\r\n", b"1.", b"", b".LST"]
     n = 0
-    for op in range(6):
+    # The plain-text game reader, on every text game of the fixtures.
+    for path in fixture_files():
+        if path.endswith(".txt"):
+            write(out, "op7.%s" % os.path.basename(path), bytes([7, 0, 0, 0, 0, 0, 0]) + open(path, "rb").read())
+    for op in range(8):
         for i, text in enumerate(texts):
             pattern = patterns[(op + i) % len(patterns)]
             start = (i * 37) % (len(text) + 1)

@@ -12,20 +12,37 @@
 //   4  the steps of one message, as the scan runs them, from the first
 //      "subject:" at or after the position
 //   5  StripRecentTags on any range
+//   6  FindText against FindTextPlain on a long text (the input's text
+//      repeated past 130000 bytes), across the search's chunk boundaries
+//   7  ConvertTextGame on a buffer of exactly the text's bytes, no NUL at all
 #pragma once
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/scan.h"
 #include "engine/state.h"
 #include "engine/text.h"
+#include "engine/text_game_pgn.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/recording_shell.h"
 
 namespace hostile {
+
+// Further forms of FindText to hold against the plain search besides the
+// one the engine runs here (the fuzz target adds its other vector forms).
+struct OtherSearch {
+    const char* name;
+    const char* (*find)(const char* start, const char* pattern, int32_t direction, const char* bound);
+};
+
+inline std::vector<OtherSearch>& OtherSearches() {
+    static std::vector<OtherSearch> searches;
+    return searches;
+}
 
 // A malloc'd copy of bytes followed by nuls NUL bytes and nothing else.
 class ExactText {
@@ -92,6 +109,10 @@ inline void CheckFindText(Findings& f, const ExactText& text, const char* patter
     const char* fast = FindText(s, pattern, direction, b);
     const char* plain = FindTextPlain(s, pattern, direction, b);
     f.Expect(fast == plain, "FindText and FindTextPlain disagree");
+    for (const OtherSearch& other : OtherSearches()) {
+        f.Expect(other.find(s, pattern, direction, b) == plain,
+                 std::string("the ") + other.name + " FindText and FindTextPlain disagree");
+    }
 }
 
 inline void CheckTagValueAndPaths(Findings& f, const ExactText& text, const char* pattern,
@@ -253,6 +274,45 @@ inline void CheckStripRecentTags(Findings& f, const std::string& bytes, uint16_t
     }
 }
 
+// The text repeated to more than 130000 bytes, positions spread over it.
+inline void CheckFindTextLong(Findings& f, const std::string& bytes, const char* pattern,
+                              uint16_t start, uint16_t bound, uint8_t mode) {
+    if (bytes.empty()) return;
+    std::string longText;
+    while (longText.size() <= 130000) longText += bytes;
+    const ExactText text(longText, 1);
+    const size_t n = text.size();
+    const int32_t direction = 1 + mode % 2;
+    const char* s = text.begin() + (static_cast<size_t>(start) * 2 + (mode >> 7)) % (n + 1);
+    const char* b = nullptr;
+    if (bound != 0xFFFF || direction == SEARCH_BACKWARD) {
+        b = text.begin() + (static_cast<size_t>(bound) * 2) % (direction == SEARCH_BACKWARD ? n + 1 : n + 2);
+    }
+    const char* plain = FindTextPlain(s, pattern, direction, b);
+    f.Expect(FindText(s, pattern, direction, b) == plain, "FindText and FindTextPlain disagree on a long text");
+    for (const OtherSearch& other : OtherSearches()) {
+        f.Expect(other.find(s, pattern, direction, b) == plain,
+                 std::string("the ") + other.name + " FindText and FindTextPlain disagree on a long text");
+    }
+}
+
+// The plain-text game reader reads nothing outside [begin, end); the text
+// has no NUL behind it here.
+inline void CheckTextGame(Findings& f, const std::string& bytes, uint8_t mode) {
+    char* exact = static_cast<char*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
+    if (exact == nullptr) std::abort();
+    std::memcpy(exact, bytes.data(), bytes.size());
+    std::string out = "untouched";
+    const bool converted = ConvertTextGame(exact, exact + bytes.size(), (mode & 1) != 0, out);
+    if (!converted) {
+        f.Expect(out == "untouched", "a refused text game changed its output");
+    } else {
+        f.Expect(StartsWith(out, "[Event \""), "a converted text game does not begin with its Event tag");
+        f.Expect(!out.empty() && out.back() != '\n', "a converted text game ends with a line end");
+    }
+    std::free(exact);
+}
+
 inline std::string RunTextInput(const uint8_t* data, size_t size) {
     Findings f;
     InputReader in(data, size);
@@ -264,13 +324,19 @@ inline std::string RunTextInput(const uint8_t* data, size_t size) {
     const std::string textBytes = in.Rest();
 
     ExactText pattern(patternBytes, 1);
-    switch (operation % 6) {
+    switch (operation % 8) {
         case 0: CheckFindText(f, ExactText(textBytes, 1), pattern.begin(), start, bound, mode); break;
         case 1: CheckTagValueAndPaths(f, ExactText(textBytes, 1), pattern.begin(), start, mode); break;
         case 2: CheckReceivedDate(f, ExactText(textBytes, 1), start, bound, mode); break;
         case 3: CheckFormatGameDate(f, ExactText(textBytes, 1), start); break;
         case 4: CheckMessageSteps(f, textBytes, start, mode, pattern.begin()); break;
-        default: CheckStripRecentTags(f, textBytes, start, bound); break;
+        case 5: CheckStripRecentTags(f, textBytes, start, bound); break;
+        case 6: CheckFindTextLong(f, textBytes, pattern.begin(), start, bound, mode); break;
+        default: {
+            // No NUL anywhere: the buffer is the bytes alone.
+            CheckTextGame(f, textBytes, mode);
+            break;
+        }
     }
     return f.First();
 }
