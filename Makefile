@@ -51,5 +51,10 @@ demo: native
 run: win32
 	@bash scripts/run-wine.sh
 
+# The scan benchmarks on large generated in-boxes (build/bench); not part of
+# make test.
+bench: native
+	@QUENDAL_BUILD=$(NATIVE) bash bench/run.sh
+
 clean:
 	rm -rf build
