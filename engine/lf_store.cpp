@@ -1,7 +1,6 @@
 // In-boxes with bare LF line ends, read as CR LF text.
 #include "engine/lf_store.h"
 
-#include <cstdlib>
 #include <cstring>
 
 uint32_t CountLineFeeds(const char* text, uint32_t size) {
@@ -30,18 +29,15 @@ LoadStatus ExpandBareLineEnds(LoadedFile& file, uint32_t reserve) {
 
     // Positions and sizes of the in-box text are 32-bit wide throughout.
     if (!ExpandedSizeFits(file.size, lineFeeds, reserve)) {
-        std::free(file.data);
-        file = LoadedFile{};
+        ReleaseLoadedFile(file);
         return LoadStatus::NO_MEMORY;
     }
     const uint32_t converted = file.size + lineFeeds;
-    char* grown = static_cast<char*>(
-        std::realloc(file.data, static_cast<size_t>(converted) + reserve));
-    if (grown == nullptr) {
-        std::free(file.data);  // realloc leaves the old block in place on failure
-        file = LoadedFile{};
+    if (!GrowLoadedFile(file, static_cast<size_t>(converted) + reserve)) {
+        ReleaseLoadedFile(file);  // a failed grow leaves the old buffer in place
         return LoadStatus::NO_MEMORY;
     }
+    char* const grown = file.data;
 
     // From the end toward the start: every byte moves up by the number of
     // LFs before it. Once the write position meets the read position no LF

@@ -9,16 +9,16 @@
 #include "platform/files.h"
 
 // Turns an in-box that holds no CR byte at all into the same text with every
-// LF written as CR LF. file.data is the malloc'd buffer of file.size +
-// reserve bytes that LoadWholeFile gave; it is grown with realloc to the
-// converted size + reserve and expanded in place from its end, so no second
-// copy of the file is made. A file with even one CR, or with no LF, is left
+// LF written as CR LF. file is the buffer of file.size + reserve bytes that
+// LoadWholeFile gave; it is grown with GrowLoadedFile to the converted size
+// + reserve and expanded in place from its end, so no second copy of the
+// file is made. A file with even one CR, or with no LF, is left
 // exactly as it was.
 //
 // OK: file.data and file.size now describe the text to scan (the reserve
 // still follows it, uncleared). NO_MEMORY: the converted size + reserve does
 // not fit in 32 bits, or the buffer could not be grown; the buffer has then
-// been freed and file is empty.
+// been released and file is empty.
 LoadStatus ExpandBareLineEnds(LoadedFile& file, uint32_t reserve);
 
 // The number of LF bytes among the first size bytes of text.

@@ -21,13 +21,23 @@ const char* SeparatorOf(uint8_t mailKind) {
 
 // Releases the in-box buffer when the scan leaves its scope by any path.
 struct MailboxBuffer {
-    char* data = nullptr;
-    ~MailboxBuffer() { std::free(data); }
-    void Release() {
-        std::free(data);
-        data = nullptr;
-    }
+    LoadedFile file;
+    ~MailboxBuffer() { ReleaseLoadedFile(file); }
+    void Release() { ReleaseLoadedFile(file); }
 };
+
+// Turns every NUL byte among the size bytes of text into a space. memchr
+// skips the long runs without one at memory speed.
+void BlankNulBytes(char* text, uint32_t size) {
+    char* p = text;
+    char* const end = text + size;
+    while (p < end) {
+        char* nul = static_cast<char*>(std::memchr(p, '\0', static_cast<size_t>(end - p)));
+        if (nul == nullptr) break;
+        *nul = ' ';
+        p = nul + 1;
+    }
+}
 
 // Copies the Subject line after "subject:" up to its line end, cut at the
 // field's size and at the text's end.
@@ -93,15 +103,13 @@ bool ScanMailbox(QuendalState& state, ShellServices& shell) {
         return false;
     }
     MailboxBuffer buffer;
-    buffer.data = loaded.data;
+    buffer.file = loaded;
     run.mailbox = loaded.data;
     run.mailboxSize = loaded.size;
 
     // From here on the only NUL bytes of the text are the two behind it, so
     // no forward search stops inside the in-box.
-    for (uint32_t i = 0; i < run.mailboxSize; ++i) {
-        if (run.mailbox[i] == '\0') run.mailbox[i] = ' ';
-    }
+    BlankNulBytes(run.mailbox, run.mailboxSize);
     run.mailboxEnd = run.mailbox + run.mailboxSize;
     run.mailboxEnd[0] = '\0';
     run.mailboxEnd[1] = '\0';

@@ -2,15 +2,132 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 const char PATH_SEPARATOR = '/';
+
+namespace {
+
+constexpr size_t HUGE_PAGE = 2u << 20;    // the size of a transparent huge page
+constexpr size_t READ_CHUNK = 64u << 20;  // bytes asked of one read() call
+constexpr size_t OUTPUT_BUFFER = 1u << 20;
+
+size_t PageSize() {
+    static const size_t size = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+size_t RoundUp(size_t bytes, size_t unit) { return (bytes + unit - 1) / unit * unit; }
+
+// Anonymous memory of bytes bytes (rounded up to whole pages). A buffer of
+// a huge page or more starts on a huge-page boundary and asks for huge
+// pages, so that filling a gigabyte costs some five hundred page faults
+// instead of a quarter of a million.
+char* MapBuffer(size_t bytes) {
+    if (bytes < HUGE_PAGE) {
+        void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+    }
+    if (bytes > SIZE_MAX - HUGE_PAGE) return nullptr;
+    const size_t mapped = bytes + HUGE_PAGE;
+    void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    char* raw = static_cast<char*>(p);
+    char* aligned = reinterpret_cast<char*>(RoundUp(reinterpret_cast<uintptr_t>(raw), HUGE_PAGE));
+    // Give back the pages before the boundary and after the buffer.
+    if (aligned > raw) ::munmap(raw, static_cast<size_t>(aligned - raw));
+    char* tail = aligned + bytes;
+    char* mappedEnd = raw + mapped;
+    if (mappedEnd > tail) ::munmap(tail, static_cast<size_t>(mappedEnd - tail));
+#if defined(MADV_HUGEPAGE)
+    ::madvise(aligned, bytes, MADV_HUGEPAGE);  // a hint: without it the buffer still works
+#endif
+    return aligned;
+}
+
+}  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUENDAL_MALLOC_LOAD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUENDAL_MALLOC_LOAD 1
+#endif
+#endif
+
+#if defined(QUENDAL_MALLOC_LOAD)
+// Under the address sanitizer the buffer is plain malloc of the exact size,
+// so that a read one byte past it is reported instead of landing in the
+// rest of a page.
+bool AllocateLoadedFile(LoadedFile& file, size_t bytes) {
+    file = LoadedFile{};
+    char* data = static_cast<char*>(std::malloc(bytes > 0 ? bytes : 1));
+    if (data == nullptr) return false;
+    file.data = data;
+    file.capacity = bytes;
+    return true;
+}
+
+bool GrowLoadedFile(LoadedFile& file, size_t bytes) {
+    if (file.data == nullptr) return false;
+    if (bytes <= file.capacity) return true;
+    char* data = static_cast<char*>(std::realloc(file.data, bytes));
+    if (data == nullptr) return false;
+    file.data = data;
+    file.capacity = bytes;
+    return true;
+}
+
+void ReleaseLoadedFile(LoadedFile& file) {
+    std::free(file.data);
+    file = LoadedFile{};
+}
+#else
+bool AllocateLoadedFile(LoadedFile& file, size_t bytes) {
+    file = LoadedFile{};
+    const size_t capacity = RoundUp(bytes > 0 ? bytes : 1, PageSize());
+    char* data = MapBuffer(capacity);
+    if (data == nullptr) return false;
+    file.data = data;
+    file.capacity = capacity;
+    return true;
+}
+
+bool GrowLoadedFile(LoadedFile& file, size_t bytes) {
+    if (file.data == nullptr) return false;
+    if (bytes <= file.capacity) return true;
+    const size_t capacity = RoundUp(bytes, PageSize());
+#if defined(__linux__)
+    // The pages move with the mapping: no copy, and never the old and the
+    // new buffer at once. On failure the old mapping stays as it was.
+    void* moved = ::mremap(file.data, file.capacity, capacity, MREMAP_MAYMOVE);
+    if (moved == MAP_FAILED) return false;
+    file.data = static_cast<char*>(moved);
+#else
+    // A new buffer and one copy: the old one is released only once the new
+    // one holds the text, so a failure leaves the caller's buffer whole.
+    char* data = MapBuffer(capacity);
+    if (data == nullptr) return false;
+    std::memcpy(data, file.data, file.capacity);
+    ::munmap(file.data, file.capacity);
+    file.data = data;
+#endif
+    file.capacity = capacity;
+    return true;
+}
+
+void ReleaseLoadedFile(LoadedFile& file) {
+    if (file.data != nullptr) ::munmap(file.data, file.capacity);
+    file = LoadedFile{};
+}
+#endif
 
 LoadStatus LoadWholeFile(const char* path, uint32_t reserve, LoadedFile& out) {
     out = LoadedFile{};
@@ -29,21 +146,23 @@ LoadStatus LoadWholeFile(const char* path, uint32_t reserve, LoadedFile& out) {
         ::close(fd);
         return LoadStatus::NO_MEMORY;
     }
-    char* data = static_cast<char*>(std::malloc(static_cast<size_t>(size) + reserve));
-    if (data == nullptr) {
+    LoadedFile file;
+    if (!AllocateLoadedFile(file, static_cast<size_t>(size) + reserve)) {
         ::close(fd);
         return LoadStatus::NO_MEMORY;
     }
     size_t got = 0;
     while (got < size) {
-        ssize_t n = ::read(fd, data + got, static_cast<size_t>(size) - got);
+        size_t ask = static_cast<size_t>(size) - got;
+        if (ask > READ_CHUNK) ask = READ_CHUNK;
+        ssize_t n = ::read(fd, file.data + got, ask);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;  // a short read keeps the bytes actually read
         got += static_cast<size_t>(n);
     }
     ::close(fd);
-    out.data = data;
-    out.size = static_cast<uint32_t>(got);
+    file.size = static_cast<uint32_t>(got);
+    out = file;
     return LoadStatus::OK;
 }
 
@@ -57,23 +176,51 @@ bool OutputFile::Open(const char* path, bool create, bool toEnd) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (toEnd) ::lseek(fd, 0, SEEK_END);
     handle_ = fd;
+    buffer_ = static_cast<char*>(std::malloc(OUTPUT_BUFFER));  // none: unbuffered writes
     return true;
 }
 
-void OutputFile::Write(const char* bytes, size_t count) {
-    if (handle_ < 0) return;
+namespace {
+
+// Writes all count bytes to fd; a failing write is not reported.
+void WriteAll(int fd, const char* bytes, size_t count) {
     while (count > 0) {
-        ssize_t n = ::write(static_cast<int>(handle_), bytes, count);
+        ssize_t n = ::write(fd, bytes, count);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // a failing write is not reported
+        if (n <= 0) return;
         bytes += n;
         count -= static_cast<size_t>(n);
     }
 }
 
+}  // namespace
+
+// The writes are gathered in a buffer of 1 MiB (two small writes per game
+// would otherwise cost two system calls each); without that buffer they go
+// straight to the file.
+void OutputFile::Write(const char* bytes, size_t count) {
+    if (handle_ < 0) return;
+    if (buffer_ != nullptr && count < OUTPUT_BUFFER) {
+        if (count > OUTPUT_BUFFER - buffered_) Flush();
+        std::memcpy(buffer_ + buffered_, bytes, count);
+        buffered_ += count;
+        return;
+    }
+    Flush();
+    WriteAll(static_cast<int>(handle_), bytes, count);
+}
+
+void OutputFile::Flush() {
+    if (handle_ >= 0 && buffered_ > 0) WriteAll(static_cast<int>(handle_), buffer_, buffered_);
+    buffered_ = 0;
+}
+
 void OutputFile::Close() {
+    Flush();
     if (handle_ >= 0) ::close(static_cast<int>(handle_));
     handle_ = -1;
+    std::free(buffer_);
+    buffer_ = nullptr;
 }
 
 bool OutputFile::IsOpen() const { return handle_ >= 0; }

@@ -8,6 +8,30 @@
 
 const char PATH_SEPARATOR = '\\';
 
+bool AllocateLoadedFile(LoadedFile& file, size_t bytes) {
+    file = LoadedFile{};
+    char* data = static_cast<char*>(std::malloc(bytes > 0 ? bytes : 1));
+    if (data == nullptr) return false;
+    file.data = data;
+    file.capacity = bytes;
+    return true;
+}
+
+bool GrowLoadedFile(LoadedFile& file, size_t bytes) {
+    if (file.data == nullptr) return false;
+    if (bytes <= file.capacity) return true;
+    char* data = static_cast<char*>(std::realloc(file.data, bytes));
+    if (data == nullptr) return false;  // realloc leaves the old block in place
+    file.data = data;
+    file.capacity = bytes;
+    return true;
+}
+
+void ReleaseLoadedFile(LoadedFile& file) {
+    std::free(file.data);
+    file = LoadedFile{};
+}
+
 LoadStatus LoadWholeFile(const char* path, uint32_t reserve, LoadedFile& out) {
     out = LoadedFile{};
     // No sharing: nobody writes the in-box while it is read. A directory
@@ -26,22 +50,22 @@ LoadStatus LoadWholeFile(const char* path, uint32_t reserve, LoadedFile& out) {
         return LoadStatus::NO_MEMORY;
     }
 
-    char* data = static_cast<char*>(std::malloc(static_cast<size_t>(size + reserve)));
-    if (data == nullptr) {
+    LoadedFile loaded;
+    if (!AllocateLoadedFile(loaded, static_cast<size_t>(size + reserve))) {
         CloseHandle(file);
         return LoadStatus::NO_MEMORY;
     }
     DWORD got = 0;
     while (got < size) {
         DWORD n = 0;
-        if (!ReadFile(file, data + got, static_cast<DWORD>(size) - got, &n, nullptr) || n == 0) {
+        if (!ReadFile(file, loaded.data + got, static_cast<DWORD>(size) - got, &n, nullptr) || n == 0) {
             break;  // a short read keeps the bytes actually read
         }
         got += n;
     }
     CloseHandle(file);
-    out.data = data;
-    out.size = got;
+    loaded.size = got;
+    out = loaded;
     return LoadStatus::OK;
 }
 
@@ -66,6 +90,9 @@ void OutputFile::Write(const char* bytes, size_t count) {
         count -= written;
     }
 }
+
+// Windows writes go straight to the file; nothing waits in a buffer.
+void OutputFile::Flush() {}
 
 void OutputFile::Close() {
     if (IsOpen()) CloseHandle(reinterpret_cast<HANDLE>(handle_));

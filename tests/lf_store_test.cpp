@@ -39,7 +39,8 @@ bool OnlyCrLfLineEnds(const std::string& text) {
     return text.find('\n') != std::string::npos;
 }
 
-// ExpandBareLineEnds on a malloc'd copy of bytes with reserve bytes behind.
+// ExpandBareLineEnds on a copy of bytes with reserve bytes behind, in a
+// buffer of the file seam as LoadWholeFile gives it.
 struct Expanded {
     LoadStatus status;
     std::string text;
@@ -48,8 +49,8 @@ struct Expanded {
 
 Expanded Expand(const std::string& bytes, uint32_t reserve = MAILBOX_RESERVE) {
     LoadedFile file;
+    if (!AllocateLoadedFile(file, bytes.size() + reserve)) std::abort();
     file.size = static_cast<uint32_t>(bytes.size());
-    file.data = static_cast<char*>(std::malloc(bytes.size() + reserve));
     std::memcpy(file.data, bytes.data(), bytes.size());
     char* before = file.data;
     Expanded result;
@@ -61,7 +62,7 @@ Expanded Expand(const std::string& bytes, uint32_t reserve = MAILBOX_RESERVE) {
         std::memset(file.data + file.size, 0, reserve);
         result.text.assign(file.data, file.size);
     }
-    std::free(file.data);
+    ReleaseLoadedFile(file);
     return result;
 }
 
