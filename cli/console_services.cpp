@@ -42,24 +42,144 @@ std::string CounterLine(int k, const ScanCounters& counters) {
     return line;
 }
 
-ConsoleServices::ConsoleServices(bool liveCounters) : live_(liveCounters) {}
-
-void ConsoleServices::ReportListEmpty() { lines_.clear(); }
-
-void ConsoleServices::ReportListAppend(const char* line) { lines_.emplace_back(line); }
-
-void ConsoleServices::ReportListInsert(int index, const char* line) {
-    if (index < 0 || index > static_cast<int>(lines_.size())) index = static_cast<int>(lines_.size());
-    lines_.insert(lines_.begin() + index, line);
+ReportLines::~ReportLines() {
+    if (file_ != nullptr) std::fclose(file_);
 }
 
-int ConsoleServices::ReportListCount() { return static_cast<int>(lines_.size()); }
+void ReportLines::Clear() {
+    entries_.clear();
+    kept_.clear();
+    pending_.clear();
+    cache_.clear();
+    cacheOffset_ = 0;
+    fileSize_ = 0;
+    if (file_ != nullptr && ::ftruncate(fileno(file_), 0) != 0) {
+        // The old bytes stay unread; a new file keeps the offsets simple.
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+}
+
+uint64_t ReportLines::Keep(const char* line) {
+    kept_.emplace_back(line);
+    return IN_MEMORY | (kept_.size() - 1);
+}
+
+bool ReportLines::OpenFile() {
+    if (file_ != nullptr) return true;
+    if (noFile_) return false;
+    file_ = std::tmpfile();  // removed by the system when it is closed
+    if (file_ == nullptr) {
+        noFile_ = true;
+        return false;
+    }
+    pending_.reserve(BLOCK);
+    return true;
+}
+
+void ReportLines::Append(const char* line) {
+    const size_t length = std::strlen(line);
+    if (length > LENGTH_MASK || !OpenFile()) {
+        entries_.push_back(Keep(line));
+        return;
+    }
+    if (pending_.size() + length > BLOCK) FlushWrites();
+    pending_.insert(pending_.end(), line, line + length);
+    entries_.push_back((fileSize_ << 24) | length);
+    fileSize_ += length;
+}
+
+void ReportLines::Insert(size_t index, const char* line) {
+    if (index > entries_.size()) index = entries_.size();
+    entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(index), Keep(line));
+}
+
+void ReportLines::FlushWrites() {
+    if (pending_.empty()) return;
+    const uint64_t at = fileSize_ - pending_.size();
+    const char* bytes = pending_.data();
+    size_t count = pending_.size();
+    while (count > 0) {
+        ssize_t n = ::pwrite(fileno(file_), bytes, count, static_cast<off_t>(at + (pending_.size() - count)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // the lines read back short: Bytes reports it
+        bytes += n;
+        count -= static_cast<size_t>(n);
+    }
+    pending_.clear();
+}
+
+const char* ReportLines::Bytes(uint64_t offset, size_t length) {
+    if (offset >= cacheOffset_ && offset + length <= cacheOffset_ + cache_.size()) {
+        return cache_.data() + (offset - cacheOffset_);
+    }
+    FlushWrites();
+    // The lines are fetched in order, so the block that begins with this
+    // line holds the next ones as well.
+    cache_.resize(length > BLOCK ? length : BLOCK);
+    size_t got = 0;
+    while (got < cache_.size()) {
+        ssize_t n = ::pread(fileno(file_), cache_.data() + got, cache_.size() - got,
+                            static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    cache_.resize(got);
+    cacheOffset_ = offset;
+    return got >= length ? cache_.data() : nullptr;
+}
+
+void ReportLines::Fetch(size_t index, char* text, size_t size) {
+    if (size == 0) return;
+    text[0] = '\0';
+    if (index >= entries_.size()) return;
+    const uint64_t entry = entries_[index];
+    if (entry & IN_MEMORY) {
+        CopyText(text, size, kept_[static_cast<size_t>(entry & ~IN_MEMORY)].c_str());
+        return;
+    }
+    const size_t length = static_cast<size_t>(entry & LENGTH_MASK);
+    const size_t n = length < size - 1 ? length : size - 1;
+    if (n == 0) return;
+    const char* bytes = Bytes(entry >> 24, n);
+    if (bytes == nullptr) return;
+    std::memcpy(text, bytes, n);
+    text[n] = '\0';
+}
+
+void ReportLines::Fetch(size_t index, std::string& text) {
+    text.clear();
+    if (index >= entries_.size()) return;
+    const uint64_t entry = entries_[index];
+    if (entry & IN_MEMORY) {
+        text = kept_[static_cast<size_t>(entry & ~IN_MEMORY)];
+        return;
+    }
+    const size_t length = static_cast<size_t>(entry & LENGTH_MASK);
+    if (length == 0) return;
+    const char* bytes = Bytes(entry >> 24, length);
+    if (bytes != nullptr) text.assign(bytes, length);
+}
+
+ConsoleServices::ConsoleServices(bool liveCounters) : live_(liveCounters) {}
+
+void ConsoleServices::ReportListEmpty() { lines_.Clear(); }
+
+void ConsoleServices::ReportListAppend(const char* line) { lines_.Append(line); }
+
+void ConsoleServices::ReportListInsert(int index, const char* line) {
+    if (index < 0 || index > static_cast<int>(lines_.Count())) index = static_cast<int>(lines_.Count());
+    lines_.Insert(static_cast<size_t>(index), line);
+}
+
+int ConsoleServices::ReportListCount() { return static_cast<int>(lines_.Count()); }
 
 void ConsoleServices::ReportListLine(int index, char* buffer, size_t size) {
     if (size == 0) return;
     buffer[0] = '\0';
-    if (index < 0 || index >= static_cast<int>(lines_.size())) return;
-    CopyText(buffer, size, lines_[static_cast<size_t>(index)].c_str());
+    if (index < 0 || index >= static_cast<int>(lines_.Count())) return;
+    lines_.Fetch(static_cast<size_t>(index), buffer, size);
 }
 
 void ConsoleServices::ClearLiveLine() {
@@ -96,9 +216,11 @@ void ConsoleServices::DrawCounters(const ScanCounters& counters) {
     liveShown_ = true;
 }
 
-void ConsoleServices::PrintReport() const {
-    for (const std::string& line : lines_) {
-        std::fputs(line.c_str(), stdout);
+void ConsoleServices::PrintReport() {
+    std::string line;
+    for (size_t i = 0; i < lines_.Count(); ++i) {
+        lines_.Fetch(i, line);
+        std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
     }
     std::fflush(stdout);

@@ -1,13 +1,59 @@
-// The companion's ShellServices: the report list is kept in memory and
-// printed after the scan, messages and counters go to standard error.
+// The companion's ShellServices: the report list is kept until the scan is
+// over and then printed; messages and counters go to standard error.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "engine/shell_services.h"
 #include "engine/state.h"
+
+// The report list of a large in-box has one line per game: hundreds of
+// thousands of them. So that they do not add to the in-box in memory, the
+// appended lines are kept in an unnamed temporary file and read back from
+// it; the few inserted lines (the head) stay in memory. Without a temporary
+// file every line stays in memory.
+class ReportLines {
+public:
+    ReportLines() = default;
+    ReportLines(const ReportLines&) = delete;
+    ReportLines& operator=(const ReportLines&) = delete;
+    ~ReportLines();
+
+    void Clear();
+    void Append(const char* line);
+    void Insert(size_t index, const char* line);  // index at most Count()
+    size_t Count() const { return entries_.size(); }
+    // Line index into text (at most size - 1 characters, always ended).
+    void Fetch(size_t index, char* text, size_t size);
+    // The whole of line index.
+    void Fetch(size_t index, std::string& text);
+
+private:
+    // An entry: bit 63 set, the index of a line in kept_; else the line's
+    // offset in the file (bits 24-62) and its length (bits 0-23).
+    static constexpr uint64_t IN_MEMORY = 1ull << 63;
+    static constexpr uint64_t LENGTH_MASK = (1ull << 24) - 1;
+    static constexpr size_t BLOCK = 64 * 1024;  // write buffer and read cache
+
+    uint64_t Keep(const char* line);
+    bool OpenFile();
+    void FlushWrites();
+    // A pointer to length bytes at offset in the file, or null on a failed read.
+    const char* Bytes(uint64_t offset, size_t length);
+
+    std::vector<uint64_t> entries_;
+    std::vector<std::string> kept_;
+    std::FILE* file_ = nullptr;
+    bool noFile_ = false;       // the temporary file could not be made
+    uint64_t fileSize_ = 0;     // bytes written to the file and waiting in pending_
+    std::vector<char> pending_; // appended bytes not yet written
+    std::vector<char> cache_;   // bytes read back, from cacheOffset_ on
+    uint64_t cacheOffset_ = 0;
+};
 
 class ConsoleServices : public ShellServices {
 public:
@@ -26,13 +72,13 @@ public:
 
     // After the scan: the report list to standard output, one line each, and
     // the four counter lines to standard error.
-    void PrintReport() const;
+    void PrintReport();
     void PrintCounters(const ScanCounters& counters);
 
 private:
     void ClearLiveLine();
 
-    std::vector<std::string> lines_;
+    ReportLines lines_;
     bool live_;
     bool liveShown_ = false;
     std::chrono::steady_clock::time_point lastDraw_{};
