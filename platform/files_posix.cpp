@@ -6,10 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 const char PATH_SEPARATOR = '/';
 
@@ -51,6 +54,44 @@ char* MapBuffer(size_t bytes) {
 #endif
     return aligned;
 }
+
+#if defined(MADV_POPULATE_WRITE)
+// Faults the pages of a large buffer in ahead of the read, on a few threads
+// at once: the kernel clears every new page, and on a virtual machine the
+// first touch of memory is slow, about a second per gigabyte on one thread.
+// The content is not changed, so a slice that a thread does not finish (or
+// a kernel without the advice) only leaves its pages to fault in during the
+// read.
+void PrefaultBuffer(char* data, size_t bytes) {
+    constexpr size_t SLICE = 64u << 20;
+    constexpr unsigned MOST_THREADS = 8;
+    if (bytes < 2 * SLICE) return;
+    unsigned threads = std::thread::hardware_concurrency();
+    if (threads > MOST_THREADS) threads = MOST_THREADS;
+    if (threads < 2) return;
+    const size_t slices = (bytes + SLICE - 1) / SLICE;
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < slices; i = next++) {
+            const size_t from = i * SLICE;
+            const size_t length = bytes - from < SLICE ? bytes - from : SLICE;
+            ::madvise(data + from, length, MADV_POPULATE_WRITE);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (...) {
+            break;  // no more threads: the ones there (and this one) do the rest
+        }
+    }
+    work();
+    for (std::thread& helper : helpers) helper.join();
+}
+#else
+void PrefaultBuffer(char*, size_t) {}
+#endif
 
 }  // namespace
 
@@ -151,6 +192,9 @@ LoadStatus LoadWholeFile(const char* path, uint32_t reserve, LoadedFile& out) {
         ::close(fd);
         return LoadStatus::NO_MEMORY;
     }
+#if !defined(QUENDAL_MALLOC_LOAD)
+    PrefaultBuffer(file.data, file.capacity);
+#endif
     size_t got = 0;
     while (got < size) {
         size_t ask = static_cast<size_t>(size) - got;
