@@ -35,11 +35,19 @@ asan: deps
 	@cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
+# Each fuzz target for a short time (about 30 s), so a regression shows in
+# make test; make fuzz runs them for ten minutes each.
+fuzz-short: deps
+	@bash fuzz/run.sh 30
+
+fuzz: deps
+	@bash fuzz/run.sh 600
+
 # The end-to-end tests of Quendal.exe under Wine and Xvfb.
 e2e: win32
 	@bash tests/e2e/run.sh $(WIN32DIR)/Quendal.exe
 
-test: native win32 unit asan e2e
+test: native win32 unit asan fuzz-short e2e
 	@echo "make test: all suites passed"
 
 # The companion on the demo in-box, in build/demo.
