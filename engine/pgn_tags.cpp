@@ -1,11 +1,33 @@
 // PGN tag extraction and the 60-column game line.
 #include <cstring>
 
-#include "engine/game_text.h"
 #include "engine/scan.h"
 #include "engine/text.h"
+#include "engine/word_search.h"
 
 namespace {
+
+// The tags read from a PGN game text, all found in one pass.
+const char* const PGN_TAGS[] = {"[White ", "[WhiteElo", "[Black ", "[BlackElo",
+                                "[TimeControl", "[Date", "[Result"};
+enum PgnTag { TAG_WHITE, TAG_WHITE_ELO, TAG_BLACK, TAG_BLACK_ELO, TAG_TIME_CONTROL, TAG_DATE,
+              TAG_RESULT, TAG_COUNT };
+
+const WordSearch& TagSearch() {
+    static const WordSearch search(PGN_TAGS, TAG_COUNT);
+    return search;
+}
+
+const WordSearch& KindSearch() {
+    static const WordSearch search(GAME_KINDS, GAME_KIND_COUNT);
+    return search;
+}
+
+// What searching a tag in the game text gives, from the forward search's
+// answer: the match counts only when it ends at or before gameEnd.
+const char* InsideGameText(const MessageScan& msg, const char* after) {
+    return (after != nullptr && after <= msg.gameEnd) ? after : nullptr;
+}
 
 // The kind from a TimeControl value such as "180+2": the base time plus two
 // thirds of the increment.
@@ -54,18 +76,21 @@ void WriteColumn(char* gameLine, int position, const char* text, bool terminator
 void ReadPgnTags(const Preferences& prefs, QuendalState& state, MessageScan& msg) {
     std::memset(msg.GameLine, ' ', sizeof msg.GameLine);
 
-    const char* white = SearchGameText(msg, "[White ");
+    // Nothing changes the game text during this step, so every tag is
+    // looked for at once: tags[t] is where the forward search from
+    // bodyStart, trying starts before gameEnd, would end.
+    const char* tags[TAG_COUNT];
+    TagSearch().FirstMatches(msg.bodyStart, msg.gameEnd, tags);
+
+    const char* white = InsideGameText(msg, tags[TAG_WHITE]);
     msg.hasWhiteTag = white != nullptr;
     if (!msg.hasWhiteTag && prefs.pgnOnly) msg.accepted = 0;
 
+    // The first kind word in table order that occurs in the game text.
     msg.kindText[0] = '\0';
     if (msg.accepted) {
-        for (const char* kind : GAME_KINDS) {
-            if (SearchGameText(msg, kind) != nullptr) {
-                CopyText(msg.kindText, sizeof msg.kindText, kind);
-                break;
-            }
-        }
+        const int kind = KindSearch().FirstWordInside(msg.bodyStart, msg.gameEnd);
+        if (kind >= 0) CopyText(msg.kindText, sizeof msg.kindText, GAME_KINDS[kind]);
     }
     if (!msg.accepted || !msg.hasWhiteTag) return;
 
@@ -73,17 +98,17 @@ void ReadPgnTags(const Preferences& prefs, QuendalState& state, MessageScan& msg
     CopyText(msg.whiteName, sizeof msg.whiteName, whiteValue[0] != '\0' ? whiteValue : "Unknown");
     WriteColumn(msg.GameLine, 0, msg.whiteName, true);
 
-    const char* whiteElo = SearchGameText(msg, "[WhiteElo");
+    const char* whiteElo = InsideGameText(msg, tags[TAG_WHITE_ELO]);
     msg.whiteRate = whiteElo != nullptr ? LeadingNumber(TagValue(whiteElo)) : 0;
     char rating[24];
     FormatText(rating, sizeof rating, "(%d)", static_cast<int>(msg.whiteRate));
     WriteColumn(msg.GameLine, static_cast<int>(std::strlen(msg.whiteName)), rating, false);
 
-    const char* black = SearchGameText(msg, "[Black ");
+    const char* black = InsideGameText(msg, tags[TAG_BLACK]);
     CopyText(msg.blackName, sizeof msg.blackName, black != nullptr ? TagValue(black) : "Unknown");
 
     msg.blackRate = 0;
-    const char* blackElo = SearchGameText(msg, "[BlackElo");
+    const char* blackElo = InsideGameText(msg, tags[TAG_BLACK_ELO]);
     if (blackElo != nullptr) msg.blackRate = LeadingNumber(TagValue(blackElo));
     char blackColumn[GAME_LINE_SIZE];
     FormatText(blackColumn, sizeof blackColumn, "%s(%d)", msg.blackName,
@@ -91,21 +116,21 @@ void ReadPgnTags(const Preferences& prefs, QuendalState& state, MessageScan& msg
     WriteColumn(msg.GameLine, 19, blackColumn, true);
 
     if (msg.kindText[0] == '\0') {
-        const char* timeControl = SearchGameText(msg, "[TimeControl");
+        const char* timeControl = InsideGameText(msg, tags[TAG_TIME_CONTROL]);
         CopyText(msg.kindText, sizeof msg.kindText,
                  timeControl != nullptr ? KindFromTimeControl(TagValue(timeControl)) : "....");
     }
     WriteColumn(msg.GameLine, 39, msg.kindText, true);
 
     // The Date tag counts when its match begins inside the game text.
-    const char* date = FindText(msg.bodyStart, "[Date", SEARCH_FORWARD, msg.gameEnd);
+    const char* date = tags[TAG_DATE];
     msg.gameDate[0] = '\0';
     if (date != nullptr) {
         const char* value = TagValue(date);
         if (std::strlen(value) == 10) CopyText(msg.gameDate, sizeof msg.gameDate, value);
     }
 
-    const char* result = SearchGameText(msg, "[Result");
+    const char* result = InsideGameText(msg, tags[TAG_RESULT]);
     char resultValue[TAG_VALUE_SIZE];
     CopyText(resultValue, sizeof resultValue, result != nullptr ? TagValue(result) : "Unknown");
     if (resultValue[0] == '*') CopyText(resultValue, sizeof resultValue, UnfinishedResult(state, msg));

@@ -5,6 +5,7 @@
 #include "engine/game_text.h"
 #include "engine/scan.h"
 #include "engine/text.h"
+#include "engine/word_search.h"
 
 namespace {
 
@@ -17,6 +18,17 @@ const ResultKeyword RESULT_KEYWORDS[] = {
     {"1-0", "1-0"},           {"0-1", "0-1"},           {"1/2", "1/2-1/2"},
     {"Draw", "1/2-1/2"},      {"Adjourned", "Adjourned"}, {"Aborted", "Aborted"},
 };
+constexpr size_t KEYWORD_COUNT = sizeof RESULT_KEYWORDS / sizeof RESULT_KEYWORDS[0];
+
+// The keywords, all looked for in one pass over the game text.
+const WordSearch& KeywordSearch() {
+    static const char* texts[KEYWORD_COUNT];
+    static const WordSearch search = [] {
+        for (size_t i = 0; i < KEYWORD_COUNT; ++i) texts[i] = RESULT_KEYWORDS[i].keyword;
+        return WordSearch(texts, KEYWORD_COUNT);
+    }();
+    return search;
+}
 
 // Copies a player's name from p into the game line at column and into name:
 // the bytes up to the first space or '(' (and, for the Black name, a line
@@ -91,14 +103,10 @@ void ReadPlainHeader(MessageScan& msg) {
     if (msg.kindText[0] == '\0') CopyText(msg.kindText, sizeof msg.kindText, "Standard");
     WriteColumn(msg.GameLine, 39, msg.kindText, true);
 
-    bool found = false;
-    for (const ResultKeyword& entry : RESULT_KEYWORDS) {
-        if (SearchGameText(msg, entry.keyword) != nullptr) {
-            CopyText(msg.resultText, sizeof msg.resultText, entry.result);
-            found = true;
-            break;
-        }
-    }
+    // The first keyword in table order that occurs in the game text.
+    const int keyword = KeywordSearch().FirstWordInside(msg.bodyStart, msg.gameEnd);
+    const bool found = keyword >= 0;
+    if (found) CopyText(msg.resultText, sizeof msg.resultText, RESULT_KEYWORDS[keyword].result);
     if (found) {
         WriteColumn(msg.GameLine, 50, msg.resultText, true);
         plainHeaderFound = true;

@@ -1,0 +1,272 @@
+// One pass over a text for a small table of words.
+//
+// How it goes fast: every word is reduced to its first two bytes, folded.
+// Where SSE2 is there, 16 start positions at a time are tested against all
+// those pairs at once (letters in either case), and only the positions that
+// pass are compared in full with the words that begin with that byte;
+// elsewhere (the 32-bit Windows build) one table look-up per position does
+// the filtering. Positions are visited in text order and the words at one
+// position in table order, so the first full match of each word is the one
+// FindText finds.
+#include "engine/word_search.h"
+
+#include "engine/text.h"
+
+#if defined(__SSE2__) && !defined(QUENDAL_PORTABLE_SEARCH)
+#include <emmintrin.h>
+#define QUENDAL_WORDS_SSE2 1
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(QUENDAL_NO_AVX2)
+#include <immintrin.h>
+#define QUENDAL_WORDS_AVX2 1
+#endif
+#endif
+
+namespace {
+
+inline bool IsLowerLetter(unsigned char c) { return c >= 'a' && c <= 'z'; }
+
+// Marks bucket bit for the folded byte c, in both letter cases, in a pair
+// of nibble tables.
+void MarkByte(unsigned char* low, unsigned char* high, unsigned char c, unsigned char bit) {
+    low[c & 15] |= bit;
+    high[c >> 4] |= bit;
+    if (IsLowerLetter(c)) high[(c - 0x20) >> 4] |= bit;  // the capital shares the low nibble
+}
+
+#if QUENDAL_WORDS_AVX2
+bool ProcessorHasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2") != 0;
+    return has;
+}
+#endif
+
+}  // namespace
+
+WordSearch::WordSearch(const char* const* words, size_t count)
+    : words_(words), count_(count < MOST_WORDS ? count : MOST_WORDS), pairCount_(0) {
+    for (uint32_t& w : wordsByFirst_) w = 0;
+    for (size_t i = 0; i < count_; ++i) {
+        const unsigned char* word = reinterpret_cast<const unsigned char*>(words_[i]);
+        size_t n = 0;
+        while (word[n] != 0) ++n;
+        length_[i] = n;
+        first_[i] = FoldByte(word[0]);
+        second_[i] = n > 1 ? FoldByte(word[1]) : 0;
+        wordsByFirst_[first_[i]] |= 1u << i;
+
+        const bool anySecond = n < 2;
+        size_t k = 0;
+        while (k < pairCount_ && !(pairFirst_[k] == first_[i] && pairAnySecond_[k] == anySecond &&
+                                   (anySecond || pairSecond_[k] == second_[i]))) {
+            ++k;
+        }
+        if (k == pairCount_) {
+            pairFirst_[k] = first_[i];
+            pairSecond_[k] = second_[i];
+            pairAnySecond_[k] = anySecond;
+            pairWords_[k] = 0;
+            ++pairCount_;
+        }
+        pairWords_[k] |= 1u << i;
+    }
+
+    // Eight buckets; pairs beyond eight share one, which lets more positions
+    // through to the full comparison but never keeps a match out. A lower
+    // letter's nibbles also admit its capital and nothing else, since the
+    // two differ only in the high nibble.
+    for (size_t n = 0; n < 16; ++n) low0_[n] = high0_[n] = low1_[n] = high1_[n] = 0;
+    for (size_t k = 0; k < pairCount_; ++k) {
+        const unsigned char bit = static_cast<unsigned char>(1u << (k % 8));
+        MarkByte(low0_, high0_, pairFirst_[k], bit);
+        if (pairAnySecond_[k]) {
+            for (size_t n = 0; n < 16; ++n) {
+                low1_[n] |= bit;
+                high1_[n] |= bit;
+            }
+        } else {
+            MarkByte(low1_, high1_, pairSecond_[k], bit);
+        }
+    }
+}
+
+// The full comparison of word index at at, byte by byte from the first, as
+// FindText compares: a NUL in the text folds to 0, which no word byte does.
+bool WordSearch::MatchesAt(const unsigned char* at, size_t index) const {
+    const unsigned char* word = reinterpret_cast<const unsigned char*>(words_[index]);
+    for (size_t i = 0; i < length_[index]; ++i) {
+        if (FoldByte(at[i]) != FoldByte(word[i])) return false;
+    }
+    return true;
+}
+
+#if QUENDAL_WORDS_AVX2
+namespace {
+
+// The filter of 32 start positions at p: bit i set when position p + i may
+// begin a word (its byte and the next pass the nibble tables) and lies
+// before the first NUL of the block; *nul is set when the block holds one.
+// Reads p .. p + 32.
+struct Avx2Filter {
+    __m256i low0, high0, low1, high1, nibble, zero;
+    __attribute__((target("avx2"))) Avx2Filter(const unsigned char* l0, const unsigned char* h0,
+                                                const unsigned char* l1, const unsigned char* h1) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l0));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h0));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l1));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h1));
+        low0 = _mm256_broadcastsi128_si256(a);
+        high0 = _mm256_broadcastsi128_si256(b);
+        low1 = _mm256_broadcastsi128_si256(c);
+        high1 = _mm256_broadcastsi128_si256(d);
+        nibble = _mm256_set1_epi8(0x0F);
+        zero = _mm256_setzero_si256();
+    }
+    __attribute__((target("avx2"))) uint32_t Block(const unsigned char* p, uint32_t* nul) const {
+        const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+        const __m256i b0 = _mm256_and_si256(
+            _mm256_shuffle_epi8(low0, _mm256_and_si256(x0, nibble)),
+            _mm256_shuffle_epi8(high0, _mm256_and_si256(_mm256_srli_epi16(x0, 4), nibble)));
+        const __m256i b1 = _mm256_and_si256(
+            _mm256_shuffle_epi8(low1, _mm256_and_si256(x1, nibble)),
+            _mm256_shuffle_epi8(high1, _mm256_and_si256(_mm256_srli_epi16(x1, 4), nibble)));
+        const __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(b0, b1), zero);
+        uint32_t mask = ~static_cast<uint32_t>(_mm256_movemask_epi8(none));
+        *nul = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x0, zero)));
+        if (*nul != 0) mask &= (1u << __builtin_ctz(*nul)) - 1u;
+        return mask;
+    }
+};
+
+}  // namespace
+#endif
+
+template <class Visit>
+void WordSearch::Scan(const unsigned char* start, const unsigned char* end, uint32_t& wanted,
+                      Visit visit) const {
+    const unsigned char* p = start;
+    // The words at position at, in table order, while any is still wanted.
+    auto tryAt = [&](const unsigned char* at) {
+        for (uint32_t ws = wordsByFirst_[FoldByte(*at)] & wanted; ws != 0; ws &= ws - 1) {
+            const unsigned i = static_cast<unsigned>(__builtin_ctz(ws));
+            if ((wanted >> i & 1u) != 0 && MatchesAt(at, i)) visit(i, at);
+        }
+    };
+#if QUENDAL_WORDS_AVX2
+    if (ProcessorHasAvx2()) {
+        constexpr ptrdiff_t WIDTH = 32;
+        const Avx2Filter filter(low0_, high0_, low1_, high1_);
+        uint32_t nul = 0;
+        // A block reads p .. p + WIDTH (the second bytes of its last start).
+        while (wanted != 0 && end - p > WIDTH) {
+            for (uint32_t mask = filter.Block(p, &nul); mask != 0 && wanted != 0; mask &= mask - 1) {
+                tryAt(p + __builtin_ctz(mask));
+            }
+            if (nul != 0) return;
+            p += WIDTH;
+        }
+        // The last starts, in one block that ends with the range (its first
+        // starts were done already), when the range is long enough for one.
+        if (wanted != 0 && end - p > 1 && end - start > WIDTH) {
+            const unsigned char* last = end - WIDTH - 1;
+            const unsigned done = static_cast<unsigned>(p - last);  // 1 to 31: end - p is 2 to 32
+            uint32_t mask = filter.Block(last, &nul) & ~((1u << done) - 1u);
+            for (; mask != 0 && wanted != 0; mask &= mask - 1) tryAt(last + __builtin_ctz(mask));
+            // A NUL among the starts done already ended the loop above, so
+            // one here lies at or after p, and the mask stops before it; the
+            // last start itself, at end - 1, is left to the loop below.
+            if (nul != 0) return;
+            p = end - 1;
+        }
+    }
+#endif
+#if QUENDAL_WORDS_SSE2
+    constexpr size_t WIDTH = 16;
+    __m128i firstValue[MOST_WORDS], firstOr[MOST_WORDS], secondValue[MOST_WORDS],
+        secondOr[MOST_WORDS];
+    for (size_t k = 0; k < pairCount_; ++k) {
+        firstValue[k] = _mm_set1_epi8(static_cast<char>(pairFirst_[k]));
+        firstOr[k] = _mm_set1_epi8(IsLowerLetter(pairFirst_[k]) ? 0x20 : 0);
+        secondValue[k] = _mm_set1_epi8(static_cast<char>(pairSecond_[k]));
+        secondOr[k] = _mm_set1_epi8(IsLowerLetter(pairSecond_[k]) ? 0x20 : 0);
+    }
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i all = _mm_set1_epi8(-1);
+    // A block reads p .. p + WIDTH (the second bytes of its last start).
+    while (wanted != 0 && end - p > static_cast<ptrdiff_t>(WIDTH)) {
+        const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+        __m128i hits = zero;
+        for (size_t k = 0; k < pairCount_; ++k) {
+            if ((pairWords_[k] & wanted) == 0) continue;
+            const __m128i a = _mm_cmpeq_epi8(_mm_or_si128(x0, firstOr[k]), firstValue[k]);
+            const __m128i b = pairAnySecond_[k]
+                                  ? all
+                                  : _mm_cmpeq_epi8(_mm_or_si128(x1, secondOr[k]), secondValue[k]);
+            hits = _mm_or_si128(hits, _mm_and_si128(a, b));
+        }
+        uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(hits));
+        const uint32_t nul = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x0, zero)));
+        // No match begins at or after a NUL.
+        if (nul != 0) mask &= (1u << __builtin_ctz(nul)) - 1u;
+        for (; mask != 0 && wanted != 0; mask &= mask - 1) {
+            tryAt(p + __builtin_ctz(mask));
+        }
+        if (nul != 0) return;
+        p += WIDTH;
+    }
+#endif
+    for (; wanted != 0 && p < end && *p != 0; ++p) tryAt(p);
+}
+
+void WordSearch::FirstMatches(const char* start, const char* end, const char** after) const {
+#if defined(QUENDAL_PLAIN_SEARCH)
+    FirstMatchesPlain(start, end, after);
+#else
+    for (size_t i = 0; i < count_; ++i) after[i] = nullptr;
+    if (start == nullptr || end == nullptr) return;
+    uint32_t wanted = (1u << count_) - 1u;
+    Scan(reinterpret_cast<const unsigned char*>(start), reinterpret_cast<const unsigned char*>(end),
+         wanted, [&](unsigned i, const unsigned char* at) {
+             after[i] = reinterpret_cast<const char*>(at + length_[i]);
+             wanted &= ~(1u << i);
+         });
+#endif
+}
+
+int WordSearch::FirstWordInside(const char* start, const char* end) const {
+#if defined(QUENDAL_PLAIN_SEARCH)
+    return FirstWordInsidePlain(start, end);
+#else
+    if (start == nullptr || end == nullptr) return -1;
+    const unsigned char* e = reinterpret_cast<const unsigned char*>(end);
+    int best = -1;
+    uint32_t wanted = (1u << count_) - 1u;
+    // A word's first match decides: inside the range it makes the word the
+    // answer unless an earlier word of the table turns up too; running past
+    // the end it means the word is absent, since every later match would
+    // run past the end as well.
+    Scan(reinterpret_cast<const unsigned char*>(start), e, wanted,
+         [&](unsigned i, const unsigned char* at) {
+             if (static_cast<size_t>(e - at) >= length_[i]) {
+                 best = static_cast<int>(i);
+                 wanted &= (1u << i) - 1u;
+             } else {
+                 wanted &= ~(1u << i);
+             }
+         });
+    return best;
+#endif
+}
+
+void WordSearch::FirstMatchesPlain(const char* start, const char* end, const char** after) const {
+    for (size_t i = 0; i < count_; ++i) after[i] = FindTextPlain(start, words_[i], SEARCH_FORWARD, end);
+}
+
+int WordSearch::FirstWordInsidePlain(const char* start, const char* end) const {
+    for (size_t i = 0; i < count_; ++i) {
+        const char* after = FindTextPlain(start, words_[i], SEARCH_FORWARD, end);
+        if (after != nullptr && after <= end) return static_cast<int>(i);
+    }
+    return -1;
+}

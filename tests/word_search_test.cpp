@@ -1,0 +1,209 @@
+// The one-pass word search against one FindTextPlain per word: for the game
+// kinds, the result keywords and the PGN tags (and tables made to strain the
+// filter), on random texts and on the edges where a loop of searches and one
+// pass could part: matches running past the end, at the text's start,
+// overlapping words, mixed case, NUL bytes. The texts live in malloc'd
+// buffers of exactly their bytes and the NUL, so AddressSanitizer reports any
+// read past them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/scan.h"
+#include "engine/text.h"
+#include "engine/word_search.h"
+
+namespace {
+
+class ExactText {
+public:
+    explicit ExactText(const std::string& bytes) : size_(bytes.size()) {
+        data_ = static_cast<char*>(std::malloc(size_ + 1));
+        if (size_ > 0) std::memcpy(data_, bytes.data(), size_);
+        data_[size_] = '\0';
+    }
+    ~ExactText() { std::free(data_); }
+    ExactText(const ExactText&) = delete;
+    ExactText& operator=(const ExactText&) = delete;
+
+    const char* at(size_t offset) const { return data_ + offset; }
+    size_t size() const { return size_; }  // the offset of the closing NUL
+
+private:
+    char* data_;
+    size_t size_;
+};
+
+const char* const KEYWORDS[] = {"1-0", "0-1", "1/2", "Draw", "Adjourned", "Aborted"};
+const char* const TAGS[] = {"[White ", "[WhiteElo", "[Black ", "[BlackElo",
+                            "[TimeControl", "[Date", "[Result"};
+// More pairs than the filter has buckets, one-byte words, shared first
+// bytes, bytes above 0x7F and non-letters that differ from a letter only in
+// bit 0x20 (@ and `, [ and {).
+const char* const STRAIN[] = {"a", "Ab", "ac", "@x", "`X", "[q", "{Q", "\xE9t\xC9", "\xC9",
+                              "zz", "Zy", "1.", "--", "x", "Wild", "wi"};
+
+struct Table {
+    const char* name;
+    const char* const* words;
+    size_t count;
+};
+
+const Table TABLES[] = {
+    {"kinds", GAME_KINDS, GAME_KIND_COUNT},
+    {"keywords", KEYWORDS, sizeof KEYWORDS / sizeof KEYWORDS[0]},
+    {"tags", TAGS, sizeof TAGS / sizeof TAGS[0]},
+    {"strain", STRAIN, sizeof STRAIN / sizeof STRAIN[0]},
+};
+
+std::string MixCase(std::string word, std::mt19937& rng) {
+    for (char& c : word) {
+        if (rng() % 2 == 0) {
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+            else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        }
+    }
+    return word;
+}
+
+// Random texts: random bytes of every value, runs of game-like letters, and
+// words of the table (whole, cut short, glued together) in changing case.
+std::string RandomText(std::mt19937& rng, const Table& table, size_t length) {
+    static const char LETTERS[] = "abcdefghijklmnopqrstuvwxyzBKNQR12345678-/[] \r\n\"";
+    std::string text;
+    while (text.size() < length) {
+        switch (rng() % 6) {
+            case 0: text += static_cast<char>(rng() % 256); break;
+            case 1:
+            case 2: text += LETTERS[rng() % (sizeof LETTERS - 1)]; break;
+            case 3:
+            case 4: text += MixCase(table.words[rng() % table.count], rng); break;
+            default: {
+                const std::string word = table.words[rng() % table.count];
+                text += MixCase(word.substr(0, rng() % (word.size() + 1)), rng);
+            }
+        }
+    }
+    return text;
+}
+
+void ExpectSame(const WordSearch& search, const Table& table, const ExactText& text,
+                size_t from, size_t to, const std::string& where) {
+    const char* start = text.at(from);
+    const char* end = text.at(to);
+    const char* fast[WordSearch::MOST_WORDS];
+    const char* plain[WordSearch::MOST_WORDS];
+    search.FirstMatches(start, end, fast);
+    search.FirstMatchesPlain(start, end, plain);
+    for (size_t i = 0; i < table.count; ++i) {
+        ASSERT_EQ(fast[i], plain[i]) << where << " word " << table.words[i];
+    }
+    ASSERT_EQ(search.FirstWordInside(start, end), search.FirstWordInsidePlain(start, end)) << where;
+}
+
+TEST(WordSearch, OnePassAgreesWithOneSearchPerWordOnRandomTexts) {
+    for (const Table& table : TABLES) {
+        const WordSearch search(table.words, table.count);
+        std::mt19937 rng(20240611);
+        for (int round = 0; round < 3000; ++round) {
+            const size_t length = rng() % (round % 10 == 0 ? 400 : 90);
+            const ExactText text(RandomText(rng, table, length));
+            // Ranges of every kind: empty, reversed, up to the NUL and one
+            // past it (the NUL is readable), short and long.
+            for (int r = 0; r < 6; ++r) {
+                const size_t from = rng() % (text.size() + 1);
+                size_t to = from + rng() % (text.size() + 2 - from);
+                if (r == 0) to = text.size() + 1 > from ? text.size() + 1 : from;
+                if (r == 1) to = from > 0 ? from - 1 : from;
+                if (to > text.size() + 1) to = text.size() + 1;
+                ExpectSame(search, table, text, from, to,
+                           std::string(table.name) + " round " + std::to_string(round) + " [" +
+                               std::to_string(from) + "," + std::to_string(to) + ")");
+            }
+        }
+    }
+}
+
+// Every position of a word around the end of the range and around the
+// vector blocks' edges (16 and 32 starts), in both cases.
+TEST(WordSearch, OnePassAgreesAtRangeEndsAndBlockEdges) {
+    for (const Table& table : TABLES) {
+        const WordSearch search(table.words, table.count);
+        for (size_t w = 0; w < table.count; ++w) {
+            for (size_t at = 0; at < 80; ++at) {
+                for (int upper = 0; upper < 2; ++upper) {
+                    std::string word = table.words[w];
+                    if (upper) {
+                        for (char& c : word) {
+                            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+                        }
+                    }
+                    const ExactText text(std::string(at, '.') + word + std::string(7, '.'));
+                    for (size_t to = at; to <= text.size() + 1; ++to) {
+                        ExpectSame(search, table, text, 0, to,
+                                   std::string(table.name) + " " + table.words[w] + " at " +
+                                       std::to_string(at) + " end " + std::to_string(to));
+                        ExpectSame(search, table, text, at > 0 ? at - 1 : 0, to,
+                                   std::string(table.name) + " from near " + table.words[w]);
+                    }
+                }
+            }
+        }
+    }
+}
+
+struct KindCase {
+    const char* name;
+    std::string text;
+    size_t cut;  // bytes cut off the end of the range (the match may read on)
+    int expected;  // index in GAME_KINDS, -1 for none
+};
+
+TEST(WordSearch, KindWordsByTableOrderAndInsideTheRange) {
+    const std::string longText(300, 'x');
+    const KindCase CASES[] = {
+        {"at the text's start", "Wild game", 0, 0},
+        {"lower case inside an Event value", "[Event \"rated blitz match\"]", 0, 3},
+        {"table order, not text order", "blitz ... then wILD", 0, 0},
+        {"a word running past the end does not count", "Standard Bullet", 1, 4},
+        {"its first match decides, even with a copy after", "BulletBullet", 7, -1},
+        {"overlapping words", "BlitzBughouseild", 0, 1},
+        {"one word inside another", "Lightningstandard", 0, 4},
+        {"only the end of a word inside", "ightning", 0, -1},
+        {"a NUL hides what follows", std::string("xx\0Wild", 7), 0, -1},
+        {"a word just before a NUL", std::string("Glicko\0Wild", 11), 0, 5},
+        {"far into a long text", longText + "gLiCkO" + longText, 0, 5},
+        {"a word ending exactly at the end", longText + "bughouse", 0, 1},
+        {"cut by one", longText + "bughouse", 1, -1},
+        {"no kind word", "Anna vs. Bruno 1-0", 0, -1},
+    };
+    const WordSearch search(GAME_KINDS, GAME_KIND_COUNT);
+    for (const KindCase& c : CASES) {
+        const ExactText text(c.text);
+        const char* end = text.at(text.size() - c.cut);
+        EXPECT_EQ(search.FirstWordInside(text.at(0), end), c.expected) << c.name;
+        EXPECT_EQ(search.FirstWordInsidePlain(text.at(0), end), c.expected) << c.name;
+    }
+}
+
+TEST(WordSearch, TagsFoundOnceEachAndMayRunPastTheEnd) {
+    const WordSearch search(TAGS, sizeof TAGS / sizeof TAGS[0]);
+    const ExactText text("[white \"A\"][WhiteElo \"1\"][White \"B\"][Dat");
+    const char* after[WordSearch::MOST_WORDS];
+    // The range ends after "[Da": the Date tag begins inside it and counts.
+    search.FirstMatches(text.at(0), text.at(text.size() - 1), after);
+    EXPECT_EQ(after[0], text.at(7));    // the first "[White ", in lower case
+    EXPECT_EQ(after[1], text.at(20));   // "[WhiteElo"
+    EXPECT_EQ(after[2], nullptr);       // no "[Black "
+    EXPECT_EQ(after[5], nullptr);       // "[Dat" is no "[Date"
+    const ExactText dated("[Date \"x\"]");
+    search.FirstMatches(dated.at(0), dated.at(1), after);
+    EXPECT_EQ(after[5], dated.at(5));  // begins before the end, ends past it
+}
+
+}  // namespace
