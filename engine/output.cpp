@@ -11,6 +11,30 @@ namespace {
 
 const char* const KEPT_TAGS[] = {"Event", "Site",     "Date",     "Round",     "White", "Black",
                                  "Result", "Eco",     "WhiteElo", "BlackElo", "Annotator", "FEN"};
+constexpr size_t KEPT_COUNT = sizeof KEPT_TAGS / sizeof KEPT_TAGS[0];
+
+// The first letter of each kept name, folded: a tag name that begins with
+// another letter cannot begin with that name, so only the names that share
+// its first letter are compared in full.
+struct KeptFirstLetters {
+    unsigned char letter[KEPT_COUNT];
+    KeptFirstLetters() {
+        for (size_t i = 0; i < KEPT_COUNT; ++i) {
+            letter[i] = FoldByte(static_cast<unsigned char>(KEPT_TAGS[i][0]));
+        }
+    }
+};
+
+// 1 when the tag name at name begins with one of KEPT_TAGS, letter case
+// ignored.
+bool IsKeptTag(const char* name) {
+    static const KeptFirstLetters first;
+    const unsigned char c = FoldByte(static_cast<unsigned char>(name[0]));
+    for (size_t i = 0; i < KEPT_COUNT; ++i) {
+        if (first.letter[i] == c && StartsWithNoCase(name, KEPT_TAGS[i])) return true;
+    }
+    return false;
+}
 
 // Finishing the line: every NUL among its 100 positions becomes a space, the
 // gaps between the columns are spaces and the line ends at position 60.
@@ -61,14 +85,7 @@ void StripRecentTags(char* start, char* gameEnd) {
         char* open = static_cast<char*>(std::memchr(cursor, '[', static_cast<size_t>(end - cursor)));
         if (open == nullptr) return;
         char* name = open + 1;
-        bool kept = false;
-        for (const char* tag : KEPT_TAGS) {
-            if (StartsWithNoCase(name, tag)) {
-                kept = true;
-                break;
-            }
-        }
-        if (kept) {
+        if (IsKeptTag(name)) {
             cursor = name;
             continue;
         }

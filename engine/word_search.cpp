@@ -108,7 +108,7 @@ namespace {
 // Reads p .. p + 32.
 struct Avx2Filter {
     __m256i low0, high0, low1, high1, nibble, zero;
-    __attribute__((target("avx2"))) Avx2Filter(const unsigned char* l0, const unsigned char* h0,
+    __attribute__((target("avx2"), always_inline)) inline Avx2Filter(const unsigned char* l0, const unsigned char* h0,
                                                 const unsigned char* l1, const unsigned char* h1) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l0));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h0));
@@ -121,7 +121,7 @@ struct Avx2Filter {
         nibble = _mm256_set1_epi8(0x0F);
         zero = _mm256_setzero_si256();
     }
-    __attribute__((target("avx2"))) uint32_t Block(const unsigned char* p, uint32_t* nul) const {
+    __attribute__((target("avx2"), always_inline)) inline uint32_t Block(const unsigned char* p, uint32_t* nul) const {
         const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
         const __m256i b0 = _mm256_and_si256(
@@ -141,6 +141,44 @@ struct Avx2Filter {
 }  // namespace
 #endif
 
+#if QUENDAL_WORDS_AVX2
+// The 32-lane part of Scan, compiled for AVX2 as a whole so that the filter
+// and the comparisons are inlined into it. Gives where the starts still to
+// try begin (at most a few before end), or null when the scan is over.
+template <class TryAt>
+__attribute__((target("avx2"))) const unsigned char* WordSearch::ScanAvx2(
+    const unsigned char* start, const unsigned char* end, const uint32_t& wanted,
+    TryAt& tryAt) const {
+    constexpr ptrdiff_t WIDTH = 32;
+    const Avx2Filter filter(low0_, high0_, low1_, high1_);
+    const unsigned char* p = start;
+    uint32_t nul = 0;
+    // A block reads p .. p + WIDTH (the second bytes of its last start).
+    while (wanted != 0 && end - p > WIDTH) {
+        for (uint32_t mask = filter.Block(p, &nul); mask != 0 && wanted != 0; mask &= mask - 1) {
+            tryAt(p + __builtin_ctz(mask));
+        }
+        if (nul != 0) return nullptr;
+        p += WIDTH;
+    }
+    if (wanted == 0) return nullptr;
+    // The last starts, in one block that ends with the range (its first
+    // starts were done already), when the range is long enough for one.
+    if (end - p > 1 && end - start > WIDTH) {
+        const unsigned char* last = end - WIDTH - 1;
+        const unsigned done = static_cast<unsigned>(p - last);  // 1 to 31: end - p is 2 to 32
+        uint32_t mask = filter.Block(last, &nul) & ~((1u << done) - 1u);
+        for (; mask != 0 && wanted != 0; mask &= mask - 1) tryAt(last + __builtin_ctz(mask));
+        // A NUL among the starts done already ended the loop above, so one
+        // here lies at or after p, and the mask stops before it; the last
+        // start itself, at end - 1, is left to the caller.
+        if (nul != 0 || wanted == 0) return nullptr;
+        p = end - 1;
+    }
+    return p;
+}
+#endif
+
 template <class Visit>
 void WordSearch::Scan(const unsigned char* start, const unsigned char* end, uint32_t& wanted,
                       Visit visit) const {
@@ -154,30 +192,8 @@ void WordSearch::Scan(const unsigned char* start, const unsigned char* end, uint
     };
 #if QUENDAL_WORDS_AVX2
     if (ProcessorHasAvx2()) {
-        constexpr ptrdiff_t WIDTH = 32;
-        const Avx2Filter filter(low0_, high0_, low1_, high1_);
-        uint32_t nul = 0;
-        // A block reads p .. p + WIDTH (the second bytes of its last start).
-        while (wanted != 0 && end - p > WIDTH) {
-            for (uint32_t mask = filter.Block(p, &nul); mask != 0 && wanted != 0; mask &= mask - 1) {
-                tryAt(p + __builtin_ctz(mask));
-            }
-            if (nul != 0) return;
-            p += WIDTH;
-        }
-        // The last starts, in one block that ends with the range (its first
-        // starts were done already), when the range is long enough for one.
-        if (wanted != 0 && end - p > 1 && end - start > WIDTH) {
-            const unsigned char* last = end - WIDTH - 1;
-            const unsigned done = static_cast<unsigned>(p - last);  // 1 to 31: end - p is 2 to 32
-            uint32_t mask = filter.Block(last, &nul) & ~((1u << done) - 1u);
-            for (; mask != 0 && wanted != 0; mask &= mask - 1) tryAt(last + __builtin_ctz(mask));
-            // A NUL among the starts done already ended the loop above, so
-            // one here lies at or after p, and the mask stops before it; the
-            // last start itself, at end - 1, is left to the loop below.
-            if (nul != 0) return;
-            p = end - 1;
-        }
+        p = ScanAvx2(start, end, wanted, tryAt);
+        if (p == nullptr) return;
     }
 #endif
 #if QUENDAL_WORDS_SSE2

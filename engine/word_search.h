@@ -41,6 +41,9 @@ private:
     template <class Visit>
     void Scan(const unsigned char* start, const unsigned char* end, uint32_t& wanted,
               Visit visit) const;
+    template <class TryAt>
+    const unsigned char* ScanAvx2(const unsigned char* start, const unsigned char* end,
+                                  const uint32_t& wanted, TryAt& tryAt) const;
     bool MatchesAt(const unsigned char* at, size_t index) const;
 
     const char* const* words_;
