@@ -39,8 +39,10 @@ bool IsKeptTag(const char* name) {
 // Finishing the line: every NUL among its 100 positions becomes a space, the
 // gaps between the columns are spaces and the line ends at position 60.
 void FinishGameLine(char* gameLine) {
+    // Written without a branch: where the NULs lie differs from line to line.
     for (size_t i = 0; i < GAME_LINE_SIZE; ++i) {
-        if (gameLine[i] == '\0') gameLine[i] = ' ';
+        const char c = gameLine[i];
+        gameLine[i] = c == '\0' ? ' ' : c;
     }
     gameLine[18] = ' ';
     gameLine[38] = ' ';

@@ -63,7 +63,7 @@ char* MapBuffer(size_t bytes) {
 // a kernel without the advice) only leaves its pages to fault in during the
 // read.
 void PrefaultBuffer(char* data, size_t bytes) {
-    constexpr size_t SLICE = 64u << 20;
+    constexpr size_t SLICE = 16u << 20;
     constexpr unsigned MOST_THREADS = 8;
     if (bytes < 2 * SLICE) return;
     unsigned threads = std::thread::hardware_concurrency();
