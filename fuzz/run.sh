@@ -32,11 +32,15 @@ else
 fi
 
 echo "fuzz: building in $BUILD"
-cmake -S "$ROOT/fuzz" -B "$BUILD" -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$BUILD" -j "$CORES" -- --no-print-directory >/dev/null
+mkdir -p "$BUILD/artifacts" "$BUILD/logs"
+if ! { cmake -S "$ROOT/fuzz" -B "$BUILD" -DCMAKE_CXX_COMPILER=clang++ &&
+       cmake --build "$BUILD" -j "$CORES" -- --no-print-directory; } >"$BUILD/logs/build.log" 2>&1; then
+  tail -40 "$BUILD/logs/build.log"
+  echo "fuzz: the build failed (whole log in $BUILD/logs/build.log)"
+  exit 1
+fi
 python3 "$ROOT/fuzz/make_seeds.py" "$ROOT" "$BUILD"
 
-mkdir -p "$BUILD/artifacts" "$BUILD/logs"
 WORK="$(mktemp -d "$BUILD/work-XXXXXX")"
 PIDS=()
 cleanup() {

@@ -55,10 +55,33 @@ constexpr int PROGRAM_RESULTS[8] = {33, 0, 2, 3, 11, 1, 32, 31};
 
 // Calls around the scan, for a fuzz target that watches the in-box buffer:
 // before it, with the size the in-box allocation will have (0 when it cannot
-// be told); after it, always.
+// be told); after the in-box is loaded (at the scan's first counter display
+// or message, which come only after the load) and again after the scan.
 struct ScanWatch {
     std::function<void(size_t)> before;
     std::function<void()> after;
+};
+
+// The recording shell, telling the watch when the scan has passed its load.
+class WatchedShell : public RecordingShell {
+public:
+    explicit WatchedShell(const ScanWatch& watch) : watch_(watch) {}
+    void DrawCounters(const ScanCounters& counters) override {
+        Loaded();
+        RecordingShell::DrawCounters(counters);
+    }
+    void ShowMessage(const char* text, int style) override {
+        Loaded();
+        RecordingShell::ShowMessage(text, style);
+    }
+
+private:
+    void Loaded() {
+        if (!loaded_ && watch_.after) watch_.after();
+        loaded_ = true;
+    }
+    const ScanWatch& watch_;
+    bool loaded_ = false;
 };
 
 inline std::string LastScanRecordBytes(const std::string& time36, const std::string& path) {
@@ -186,7 +209,7 @@ inline std::string RunScanInput(const uint8_t* data, size_t size, const std::str
     const FileSnapshot lastScanBefore = FileSnapshot::Of(state.lastScanPath);
     const Preferences prefsBefore = prefs;
 
-    RecordingShell shell;
+    WatchedShell shell(watch);
     shell.programResult = programResult;
     const ScanCounters previous = {7, 7, 7, 7};
     state.counters = previous;
