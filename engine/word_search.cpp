@@ -45,6 +45,7 @@ bool ProcessorHasAvx2() {
 WordSearch::WordSearch(const char* const* words, size_t count)
     : words_(words), count_(count < MOST_WORDS ? count : MOST_WORDS), pairCount_(0) {
     for (uint32_t& w : wordsByFirst_) w = 0;
+    for (uint32_t& w : wordsBySecond_) w = 0;
     for (size_t i = 0; i < count_; ++i) {
         const unsigned char* word = reinterpret_cast<const unsigned char*>(words_[i]);
         size_t n = 0;
@@ -53,6 +54,11 @@ WordSearch::WordSearch(const char* const* words, size_t count)
         first_[i] = FoldByte(word[0]);
         second_[i] = n > 1 ? FoldByte(word[1]) : 0;
         wordsByFirst_[first_[i]] |= 1u << i;
+        if (n > 1) {
+            wordsBySecond_[second_[i]] |= 1u << i;
+        } else {
+            for (uint32_t& w : wordsBySecond_) w |= 1u << i;
+        }
 
         const bool anySecond = n < 2;
         size_t k = 0;
@@ -183,9 +189,14 @@ template <class Visit>
 void WordSearch::Scan(const unsigned char* start, const unsigned char* end, uint32_t& wanted,
                       Visit visit) const {
     const unsigned char* p = start;
-    // The words at position at, in table order, while any is still wanted.
+    // The words at position at, in table order, while any is still wanted;
+    // only those whose first two bytes are there are compared in full. The
+    // byte after a non-NUL byte is still inside the text (at worst its NUL).
     auto tryAt = [&](const unsigned char* at) {
-        for (uint32_t ws = wordsByFirst_[FoldByte(*at)] & wanted; ws != 0; ws &= ws - 1) {
+        uint32_t ws = wordsByFirst_[FoldByte(at[0])] & wanted;
+        if (ws == 0) return;
+        ws &= wordsBySecond_[FoldByte(at[1])];
+        for (; ws != 0; ws &= ws - 1) {
             const unsigned i = static_cast<unsigned>(__builtin_ctz(ws));
             if ((wanted >> i & 1u) != 0 && MatchesAt(at, i)) visit(i, at);
         }

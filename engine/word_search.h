@@ -52,6 +52,7 @@ private:
     unsigned char first_[MOST_WORDS];     // each word's first byte, folded
     unsigned char second_[MOST_WORDS];    // its second byte, folded (0 for a one-byte word)
     uint32_t wordsByFirst_[256];          // bit i: word i begins with this folded byte
+    uint32_t wordsBySecond_[256];         // bit i: word i has this folded second byte, or has one byte
     // The distinct (first, second) pairs that the filter tests, and which
     // words each stands for.
     size_t pairCount_;

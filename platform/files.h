@@ -60,11 +60,13 @@ public:
     bool IsOpen() const;
 
 private:
+    struct Writer;  // natively: the thread that writes full buffers
     void Flush();
 
     intptr_t handle_ = -1;
-    char* buffer_ = nullptr;  // natively: writes gathered here, 1 MiB at a time
-    size_t buffered_ = 0;     // bytes waiting in buffer_
+    char* buffer_ = nullptr;    // natively: writes gathered here, 1 MiB at a time
+    size_t buffered_ = 0;       // bytes waiting in buffer_
+    Writer* writer_ = nullptr;  // none: buffers are written on the caller's thread
 };
 
 // 1 when both paths name one existing file, however they are spelled.

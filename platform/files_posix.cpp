@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -55,27 +58,43 @@ char* MapBuffer(size_t bytes) {
     return aligned;
 }
 
-#if defined(MADV_POPULATE_WRITE)
-// Faults the pages of a large buffer in ahead of the read, on a few threads
-// at once: the kernel clears every new page, and on a virtual machine the
-// first touch of memory is slow, about a second per gigabyte on one thread.
-// The content is not changed, so a slice that a thread does not finish (or
-// a kernel without the advice) only leaves its pages to fault in during the
-// read.
-void PrefaultBuffer(char* data, size_t bytes) {
+// Reads count bytes of fd from offset on into data: fewer only when the
+// file ends sooner or a read fails. Gives the bytes read.
+size_t ReadAt(int fd, char* data, size_t count, size_t offset) {
+    size_t got = 0;
+    while (got < count) {
+        size_t ask = count - got;
+        if (ask > READ_CHUNK) ask = READ_CHUNK;
+        ssize_t n = ::pread(fd, data + got, ask, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return got;
+}
+
+// Reads the first size bytes of fd into data; gives how many of them were
+// read without a gap from the start. A large file is read in slices on a
+// few threads at once: the kernel clears every new page of the buffer as
+// the read first touches it, and on a virtual machine that first touch is
+// slow, about a second per gigabyte on one thread. A slice that comes up
+// short (the file was shortened meanwhile, or a read failed) ends the text
+// there, as a short read of the whole file would.
+size_t ReadWhole(int fd, char* data, size_t size) {
     constexpr size_t SLICE = 16u << 20;
     constexpr unsigned MOST_THREADS = 8;
-    if (bytes < 2 * SLICE) return;
     unsigned threads = std::thread::hardware_concurrency();
     if (threads > MOST_THREADS) threads = MOST_THREADS;
-    if (threads < 2) return;
-    const size_t slices = (bytes + SLICE - 1) / SLICE;
+    if (size < 2 * SLICE || threads < 2) return ReadAt(fd, data, size, 0);
+
+    const size_t slices = (size + SLICE - 1) / SLICE;
+    std::vector<size_t> got(slices, 0);
     std::atomic<size_t> next{0};
     auto work = [&] {
         for (size_t i = next++; i < slices; i = next++) {
             const size_t from = i * SLICE;
-            const size_t length = bytes - from < SLICE ? bytes - from : SLICE;
-            ::madvise(data + from, length, MADV_POPULATE_WRITE);
+            const size_t length = size - from < SLICE ? size - from : SLICE;
+            got[i] = ReadAt(fd, data + from, length, from);
         }
     };
     std::vector<std::thread> helpers;
@@ -88,10 +107,14 @@ void PrefaultBuffer(char* data, size_t bytes) {
     }
     work();
     for (std::thread& helper : helpers) helper.join();
+
+    size_t total = 0;
+    for (size_t i = 0; i < slices; ++i) {
+        total += got[i];
+        if (got[i] < (size - i * SLICE < SLICE ? size - i * SLICE : SLICE)) break;
+    }
+    return total;
 }
-#else
-void PrefaultBuffer(char*, size_t) {}
-#endif
 
 }  // namespace
 
@@ -192,36 +215,12 @@ LoadStatus LoadWholeFile(const char* path, uint32_t reserve, LoadedFile& out) {
         ::close(fd);
         return LoadStatus::NO_MEMORY;
     }
-#if !defined(QUENDAL_MALLOC_LOAD)
-    PrefaultBuffer(file.data, file.capacity);
-#endif
-    size_t got = 0;
-    while (got < size) {
-        size_t ask = static_cast<size_t>(size) - got;
-        if (ask > READ_CHUNK) ask = READ_CHUNK;
-        ssize_t n = ::read(fd, file.data + got, ask);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // a short read keeps the bytes actually read
-        got += static_cast<size_t>(n);
-    }
+    // A short read keeps the bytes actually read.
+    const size_t got = ReadWhole(fd, file.data, static_cast<size_t>(size));
     ::close(fd);
     file.size = static_cast<uint32_t>(got);
     out = file;
     return LoadStatus::OK;
-}
-
-bool OutputFile::Open(const char* path, bool create, bool toEnd) {
-    Close();
-    // O_NONBLOCK: a named pipe without a reader fails at once instead of
-    // waiting for one; the writes that follow block as usual.
-    int flags = O_WRONLY | O_CREAT | O_NONBLOCK | (create ? O_TRUNC : 0);
-    int fd = ::open(path, flags, 0644);
-    if (fd < 0) return false;
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (toEnd) ::lseek(fd, 0, SEEK_END);
-    handle_ = fd;
-    buffer_ = static_cast<char*>(std::malloc(OUTPUT_BUFFER));  // none: unbuffered writes
-    return true;
 }
 
 namespace {
@@ -239,6 +238,94 @@ void WriteAll(int fd, const char* bytes, size_t count) {
 
 }  // namespace
 
+// A full buffer is handed to a thread of its own that writes it while the
+// scan fills the other one; the file gets the same bytes in the same order,
+// and Close returns only once all of them are written.
+struct OutputFile::Writer {
+    std::mutex lock;
+    std::condition_variable changed;
+    int fd = -1;
+    char* full = nullptr;    // the buffer being written, or null when idle
+    size_t fullCount = 0;
+    char* spare = nullptr;   // the buffer to fill next, once it is free
+    bool stop = false;
+    std::thread thread;
+
+    void Run() {
+        std::unique_lock<std::mutex> held(lock);
+        for (;;) {
+            changed.wait(held, [this] { return full != nullptr || stop; });
+            if (full == nullptr) return;  // stop, with nothing left to write
+            char* bytes = full;
+            const size_t count = fullCount;
+            held.unlock();
+            WriteAll(fd, bytes, count);
+            held.lock();
+            spare = bytes;
+            full = nullptr;
+            changed.notify_all();
+        }
+    }
+
+    // Waits until the thread is idle, then gives it bytes to write and
+    // returns the free buffer to fill next.
+    char* Hand(char* bytes, size_t count) {
+        std::unique_lock<std::mutex> held(lock);
+        changed.wait(held, [this] { return full == nullptr; });
+        char* next = spare;
+        spare = nullptr;
+        full = bytes;
+        fullCount = count;
+        changed.notify_all();
+        return next;
+    }
+
+    // Waits until everything handed over is written.
+    void Drain() {
+        std::unique_lock<std::mutex> held(lock);
+        changed.wait(held, [this] { return full == nullptr; });
+    }
+
+    void Finish() {
+        {
+            std::unique_lock<std::mutex> held(lock);
+            changed.wait(held, [this] { return full == nullptr; });
+            stop = true;
+            changed.notify_all();
+        }
+        thread.join();
+    }
+};
+
+bool OutputFile::Open(const char* path, bool create, bool toEnd) {
+    Close();
+    // O_NONBLOCK: a named pipe without a reader fails at once instead of
+    // waiting for one; the writes that follow block as usual.
+    int flags = O_WRONLY | O_CREAT | O_NONBLOCK | (create ? O_TRUNC : 0);
+    int fd = ::open(path, flags, 0644);
+    if (fd < 0) return false;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (toEnd) ::lseek(fd, 0, SEEK_END);
+    handle_ = fd;
+    buffer_ = static_cast<char*>(std::malloc(OUTPUT_BUFFER));  // none: unbuffered writes
+    char* second = buffer_ != nullptr ? static_cast<char*>(std::malloc(OUTPUT_BUFFER)) : nullptr;
+    if (second != nullptr) {
+        Writer* writer = new (std::nothrow) Writer;
+        if (writer != nullptr) {
+            writer->fd = fd;
+            writer->spare = second;
+            try {
+                writer->thread = std::thread([writer] { writer->Run(); });
+                writer_ = writer;
+            } catch (...) {
+                delete writer;  // no thread: the buffer is written here
+            }
+        }
+        if (writer_ == nullptr) std::free(second);
+    }
+    return true;
+}
+
 // The writes are gathered in a buffer of 1 MiB (two small writes per game
 // would otherwise cost two system calls each); without that buffer they go
 // straight to the file.
@@ -251,16 +338,29 @@ void OutputFile::Write(const char* bytes, size_t count) {
         return;
     }
     Flush();
+    if (writer_ != nullptr) writer_->Drain();  // what was handed over goes first
     WriteAll(static_cast<int>(handle_), bytes, count);
 }
 
 void OutputFile::Flush() {
-    if (handle_ >= 0 && buffered_ > 0) WriteAll(static_cast<int>(handle_), buffer_, buffered_);
+    if (handle_ >= 0 && buffered_ > 0) {
+        if (writer_ != nullptr) {
+            buffer_ = writer_->Hand(buffer_, buffered_);
+        } else {
+            WriteAll(static_cast<int>(handle_), buffer_, buffered_);
+        }
+    }
     buffered_ = 0;
 }
 
 void OutputFile::Close() {
     Flush();
+    if (writer_ != nullptr) {
+        writer_->Finish();
+        std::free(writer_->spare);
+        delete writer_;
+        writer_ = nullptr;
+    }
     if (handle_ >= 0) ::close(static_cast<int>(handle_));
     handle_ = -1;
     std::free(buffer_);
