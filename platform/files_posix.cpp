@@ -19,11 +19,22 @@
 
 const char PATH_SEPARATOR = '/';
 
+// Under the address sanitizer the in-box buffer is plain malloc (see below).
+#if defined(__SANITIZE_ADDRESS__)
+#define QUENDAL_MALLOC_LOAD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUENDAL_MALLOC_LOAD 1
+#endif
+#endif
+
 namespace {
 
-constexpr size_t HUGE_PAGE = 2u << 20;    // the size of a transparent huge page
 constexpr size_t READ_CHUNK = 64u << 20;  // bytes asked of one read() call
 constexpr size_t OUTPUT_BUFFER = 1u << 20;
+
+#if !defined(QUENDAL_MALLOC_LOAD)
+constexpr size_t HUGE_PAGE = 2u << 20;  // the size of a transparent huge page
 
 size_t PageSize() {
     static const size_t size = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
@@ -57,6 +68,7 @@ char* MapBuffer(size_t bytes) {
 #endif
     return aligned;
 }
+#endif
 
 // Reads count bytes of fd from offset on into data: fewer only when the
 // file ends sooner or a read fails. Gives the bytes read.
@@ -117,14 +129,6 @@ size_t ReadWhole(int fd, char* data, size_t size) {
 }
 
 }  // namespace
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QUENDAL_MALLOC_LOAD 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUENDAL_MALLOC_LOAD 1
-#endif
-#endif
 
 #if defined(QUENDAL_MALLOC_LOAD)
 // Under the address sanitizer the buffer is plain malloc of the exact size,
