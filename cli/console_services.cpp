@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -50,6 +51,7 @@ void ReportLines::Clear() {
     entries_.clear();
     kept_.clear();
     pending_.clear();
+    unwritten_.clear();
     cache_.clear();
     cacheOffset_ = 0;
     fileSize_ = 0;
@@ -102,18 +104,34 @@ void ReportLines::FlushWrites() {
     while (count > 0) {
         ssize_t n = ::pwrite(fileno(file_), bytes, count, static_cast<off_t>(at + (pending_.size() - count)));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // the lines read back short: Bytes reports it
+        if (n <= 0) break;
         bytes += n;
         count -= static_cast<size_t>(n);
     }
+    // A block holds whole lines, so a block that did not reach the file is
+    // kept whole, and its lines are read from here.
+    if (count > 0) unwritten_.emplace_back(at, pending_);
     pending_.clear();
 }
 
 const char* ReportLines::Bytes(uint64_t offset, size_t length) {
+    FlushWrites();
+    // A line of a block that never reached the file comes from memory (the
+    // file holds nothing usable there, so that is looked at first).
+    if (!unwritten_.empty()) {
+        auto after = std::upper_bound(
+            unwritten_.begin(), unwritten_.end(), offset,
+            [](uint64_t at, const std::pair<uint64_t, std::vector<char>>& block) { return at < block.first; });
+        if (after != unwritten_.begin()) {
+            const auto& block = *(after - 1);
+            if (offset + length <= block.first + block.second.size()) {
+                return block.second.data() + (offset - block.first);
+            }
+        }
+    }
     if (offset >= cacheOffset_ && offset + length <= cacheOffset_ + cache_.size()) {
         return cache_.data() + (offset - cacheOffset_);
     }
-    FlushWrites();
     // The lines are fetched in order, so the block that begins with this
     // line holds the next ones as well.
     cache_.resize(length > BLOCK ? length : BLOCK);

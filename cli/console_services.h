@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/shell_services.h"
@@ -53,6 +54,9 @@ private:
     std::vector<char> pending_; // appended bytes not yet written
     std::vector<char> cache_;   // bytes read back, from cacheOffset_ on
     uint64_t cacheOffset_ = 0;
+    // Blocks of lines whose write to the file failed (a full disk, say),
+    // kept here instead, by their offset in the file; in offset order.
+    std::vector<std::pair<uint64_t, std::vector<char>>> unwritten_;
 };
 
 class ConsoleServices : public ShellServices {
