@@ -62,6 +62,25 @@ const char* UnfinishedResult(QuendalState& state, const MessageScan& msg) {
                                                                                     : "Adjourned";
 }
 
+// A rating as "(%d)" gives it, written by hand: printf costs more than the
+// rest of the line. out has room for "(-2147483648)" and the NUL.
+void FormatRating(char* out, int32_t rate) {
+    char digits[12];
+    size_t n = 0;
+    // The magnitude as an unsigned value, so that the lowest int32 works too.
+    uint32_t magnitude = rate < 0 ? 0u - static_cast<uint32_t>(rate) : static_cast<uint32_t>(rate);
+    do {
+        digits[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    size_t at = 0;
+    out[at++] = '(';
+    if (rate < 0) out[at++] = '-';
+    while (n > 0) out[at++] = digits[--n];
+    out[at++] = ')';
+    out[at] = '\0';
+}
+
 }  // namespace
 
 void WriteColumn(char* gameLine, int position, const char* text, bool terminator) {
@@ -101,7 +120,7 @@ void ReadPgnTags(const Preferences& prefs, QuendalState& state, MessageScan& msg
     const char* whiteElo = InsideGameText(msg, tags[TAG_WHITE_ELO]);
     msg.whiteRate = whiteElo != nullptr ? LeadingNumber(TagValue(whiteElo)) : 0;
     char rating[24];
-    FormatText(rating, sizeof rating, "(%d)", static_cast<int>(msg.whiteRate));
+    FormatRating(rating, msg.whiteRate);
     WriteColumn(msg.GameLine, static_cast<int>(std::strlen(msg.whiteName)), rating, false);
 
     const char* black = InsideGameText(msg, tags[TAG_BLACK]);
@@ -110,9 +129,11 @@ void ReadPgnTags(const Preferences& prefs, QuendalState& state, MessageScan& msg
     msg.blackRate = 0;
     const char* blackElo = InsideGameText(msg, tags[TAG_BLACK_ELO]);
     if (blackElo != nullptr) msg.blackRate = LeadingNumber(TagValue(blackElo));
+    // blackName (at most 59 characters) and its rating always fit.
     char blackColumn[GAME_LINE_SIZE];
-    FormatText(blackColumn, sizeof blackColumn, "%s(%d)", msg.blackName,
-               static_cast<int>(msg.blackRate));
+    const size_t nameLength = std::strlen(msg.blackName);
+    std::memcpy(blackColumn, msg.blackName, nameLength);
+    FormatRating(blackColumn + nameLength, msg.blackRate);
     WriteColumn(msg.GameLine, 19, blackColumn, true);
 
     if (msg.kindText[0] == '\0') {
