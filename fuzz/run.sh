@@ -6,13 +6,14 @@
 #
 #   fuzz/run.sh [SECONDS] [TARGET...]
 #
-# Runs of up to 120 seconds use a fixed seed, so that a short run in CI tries
-# the same inputs every time; longer ones pick a seed of their own. FUZZ_SEED
-# sets the seed either way. Each target keeps the inputs it found in
-# build/fuzz/corpus-<target>, so later runs go on from there; what it found
-# to fail is in build/fuzz/artifacts/. A failing input is kept as a
-# regression by copying it to tests/fixtures/hostile/<name>-<what>.bin, where
-# <name> is the target's name without "fuzz_".
+# Runs of up to 120 seconds start from the seeds alone, in a corpus of their
+# own, with a fixed seed, so that a short run in CI tries the same inputs
+# every time. Longer runs pick a seed of their own and keep what they find in
+# build/fuzz/corpus-<target>, so that the next long run goes on from there.
+# FUZZ_SEED sets the seed either way. What a target found to fail is in
+# build/fuzz/artifacts/; a failing input is kept as a regression by copying
+# it to tests/fixtures/hostile/<name>-<what>.bin, where <name> is the
+# target's name without "fuzz_".
 set -euo pipefail
 
 SECONDS_EACH="${1:-30}"
@@ -23,9 +24,11 @@ TARGETS=("$@")
 [ ${#TARGETS[@]} -eq 0 ] && TARGETS=(fuzz_scan fuzz_prefs fuzz_last_scan fuzz_text)
 CORES="$(nproc 2>/dev/null || echo 2)"
 
+SHORT=0
+[ "$SECONDS_EACH" -le 120 ] && SHORT=1
 if [ -n "${FUZZ_SEED:-}" ]; then
   SEED="$FUZZ_SEED"
-elif [ "$SECONDS_EACH" -le 120 ]; then
+elif [ $SHORT -eq 1 ]; then
   SEED=1
 else
   SEED=0  # libFuzzer's own choice
@@ -50,15 +53,16 @@ cleanup() {
 trap cleanup EXIT
 
 run_target() {
-  local target="$1"
-  mkdir -p "$BUILD/corpus-$target" "$WORK/$target"
+  local target="$1" corpus="$BUILD/corpus-$1"
+  [ $SHORT -eq 1 ] && corpus="$WORK/corpus-$1"
+  mkdir -p "$corpus" "$WORK/$target"
   # Leaks are looked for at the end of every input as well as at exit.
   TMPDIR="$WORK/$target" ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     "$BUILD/$target" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
     -seed="$SEED" -dict="$ROOT/fuzz/quendal.dict" -print_final_stats=1 \
     -artifact_prefix="$BUILD/artifacts/$target-" \
-    "$BUILD/corpus-$target" "$BUILD/seeds-$target" >"$BUILD/logs/$target.log" 2>&1
+    "$corpus" "$BUILD/seeds-$target" >"$BUILD/logs/$target.log" 2>&1
 }
 
 # Print one target's line: executions, time, coverage; fail on any report.
