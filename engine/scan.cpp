@@ -114,10 +114,11 @@ bool ScanMailbox(QuendalState& state, ShellServices& shell) {
     run.mailboxEnd[0] = '\0';
     run.mailboxEnd[1] = '\0';
 
-    // The PGN file must never be the in-box itself: opening it would empty
-    // or overwrite the user's mail.
+    // The PGN file must never be the in-box itself (opening it would empty or
+    // overwrite the user's mail), nor the current preference file (the exit
+    // save would write the record over the games).
     const bool create = prefs.openMode == OPEN_CREATE;
-    if (SameFile(prefs.inBoxPath, prefs.pgnPath) ||
+    if (SameFile(prefs.inBoxPath, prefs.pgnPath) || SameFile(state.preferencePath, prefs.pgnPath) ||
         !run.pgnFile.Open(prefs.pgnPath, create, !create)) {
         FormatText(state.textBuffer, sizeof state.textBuffer,
                    "Error: I can't open (or create) output PGN games file \"%s\".", prefs.pgnPath);

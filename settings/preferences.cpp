@@ -1,6 +1,8 @@
 // The preference record's defaults and its file.
 #include "settings/preferences.h"
 
+#include "platform/files.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -41,6 +43,11 @@ bool ReadPreferenceFile(Preferences& prefs, const char* path) {
 }
 
 void WritePreferenceFile(const Preferences& prefs, const char* path) {
+    // The record is never written over its own in-box or PGN file: that
+    // would lose the user's mail or games. Such a write fails silently, as
+    // any write of the preference file does.
+    const Preferences texts = TerminatedTexts(prefs);
+    if (SameFile(path, texts.inBoxPath) || SameFile(path, texts.pgnPath)) return;
     std::FILE* file = std::fopen(path, "wb");
     if (file == nullptr) return;
     std::fwrite(&prefs, 1, sizeof prefs, file);

@@ -69,7 +69,8 @@ Preferences DefaultPreferences();
 bool ReadPreferenceFile(Preferences& prefs, const char* path);
 
 // Creates or truncates path and writes the 1564 bytes of the record, the
-// bytes behind each text's NUL included. Fails silently.
+// bytes behind each text's NUL included. Fails silently, also when path names
+// the record's own in-box or PGN file, which are never written over.
 void WritePreferenceFile(const Preferences& prefs, const char* path);
 
 // Copies text into a fixed field of fieldSize bytes, cut to fieldSize - 1

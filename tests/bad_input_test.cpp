@@ -484,3 +484,33 @@ TEST(BadInputHostileFixtures, EachRunsCleanThroughItsTarget) {
 }
 
 }  // namespace
+
+// The preference file and the files the record names never overwrite each
+// other: a PGN path naming the preference file stops the scan before anything
+// is written, and the record is never saved over its own in-box or PGN file.
+TEST(BadInputPreferenceFile, PgnPathNamingThePreferenceFileStopsTheScan) {
+    ScanHarness h;
+    const std::string record = std::string(1564, 'r');
+    WriteFileBytes(h.state.preferencePath, record);
+    CopyField(h.state.prefs.pgnPath, h.state.preferencePath);
+    EXPECT_FALSE(h.Scan(EudoraMessage("FICS game report", PgnGame("anna", "bruno", "1-0", "1. e4 1-0"))));
+    ASSERT_EQ(h.shell.messages.size(), 1u);
+    EXPECT_EQ(h.shell.messages[0].text,
+              "Error: I can't open (or create) output PGN games file \"" +
+                  std::string(h.state.preferencePath) + "\".");
+    EXPECT_EQ(ReadFileBytes(h.state.preferencePath), record);
+}
+
+TEST(BadInputPreferenceFile, RecordIsNeverSavedOverItsInBoxOrPgnFile) {
+    ScanHarness h;
+    const std::string inBox = Crlf("From a@b Mon Jan 05 09:05:00 1998\nSubject: mail\n\nbody\n");
+    const std::string games = "[White \"anna\"]\r\n";
+    WriteFileBytes(h.InBox(), inBox);
+    WriteFileBytes(h.Pgn(), games);
+    WritePreferenceFile(h.state.prefs, h.InBox().c_str());
+    WritePreferenceFile(h.state.prefs, h.Pgn().c_str());
+    EXPECT_EQ(ReadFileBytes(h.InBox()), inBox);
+    EXPECT_EQ(ReadFileBytes(h.Pgn()), games);
+    WritePreferenceFile(h.state.prefs, h.dir.File("other.prf").c_str());
+    EXPECT_EQ(ReadFileBytes(h.dir.File("other.prf")).size(), 1564u);
+}
