@@ -1,6 +1,7 @@
 // The preference record's defaults and its file.
 #include "settings/preferences.h"
 
+#include "engine/text.h"
 #include "platform/files.h"
 
 #include <cstdio>
@@ -55,15 +56,8 @@ void WritePreferenceFile(const Preferences& prefs, const char* path) {
 }
 
 void CopyField(char* field, size_t fieldSize, const char* text) {
-    if (fieldSize == 0) return;
-    size_t n = 0;
-    if (text != nullptr) {
-        while (n < fieldSize - 1 && text[n] != '\0') {
-            field[n] = text[n];
-            ++n;
-        }
-    }
-    field[n] = '\0';
+    // A bounded copy that leaves the bytes behind the new NUL as they were.
+    CopyText(field, fieldSize, text);
 }
 
 Preferences TerminatedTexts(const Preferences& prefs) {
