@@ -10,10 +10,10 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 PACKAGES=(
   cmake make g++ googletest libgtest-dev libgmock-dev
   g++-mingw-w64-i686 binutils-mingw-w64-i686
-  wine wine32 xvfb xdotool imagemagick x11-utils
+  wine wine32 xvfb xdotool imagemagick
   clang libclang-rt-14-dev
-  pgn-extract scid
-  time hyperfine python3
+  pgn-extract
+  time python3
 )
 
 missing=()
