@@ -10,6 +10,17 @@
 
 namespace {
 
+constexpr size_t REPORT_FILE_BUFFER = 256 * 1024;  // report list bytes gathered per write
+
+// fopen with a stream buffer of REPORT_FILE_BUFFER bytes, so the report
+// lines are not written one at a time. The buffer is set before anything
+// else is done with the stream; the stream keeps its own when that fails.
+std::FILE* OpenBuffered(const char* path, const char* mode) {
+    std::FILE* file = std::fopen(path, mode);
+    if (file != nullptr) std::setvbuf(file, nullptr, _IOFBF, REPORT_FILE_BUFFER);
+    return file;
+}
+
 bool IsDirectory(const char* path) {
     struct stat status;
     return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
@@ -59,13 +70,13 @@ const char* WriteReportList(QuendalState& state, ShellServices& shell) {
             // Only a file is deleted; a directory of that name stays, and the
             // open below then fails with the message.
             if (!IsDirectory(reportPath)) std::remove(reportPath);
-            file = std::fopen(reportPath, "wb");
+            file = OpenBuffered(reportPath, "wb");
         } else {
-            file = std::fopen(reportPath, "r+b");
+            file = OpenBuffered(reportPath, "r+b");
             if (file != nullptr) {
                 std::fseek(file, 0, SEEK_END);
             } else {
-                file = std::fopen(reportPath, "wb");
+                file = OpenBuffered(reportPath, "wb");
             }
         }
     }
@@ -80,7 +91,8 @@ const char* WriteReportList(QuendalState& state, ShellServices& shell) {
     char line[REPORT_LINE_BUFFER];
     for (int i = 0; i < count; ++i) {
         shell.ReportListLine(i, line, sizeof line);
-        std::fprintf(file, "%s\r\n", line);
+        std::fputs(line, file);
+        std::fputs("\r\n", file);
     }
     std::fputs("\r\n\r\n", file);
     std::fclose(file);

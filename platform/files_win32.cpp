@@ -69,6 +69,24 @@ LoadStatus LoadWholeFile(const char* path, uint32_t reserve, LoadedFile& out) {
     return LoadStatus::OK;
 }
 
+namespace {
+
+constexpr size_t OUTPUT_BUFFER = 1024 * 1024;  // PGN writes gathered before WriteFile
+
+// Writes all count bytes, in pieces WriteFile accepts; stops at a failing
+// write (which is not reported).
+void WriteAll(HANDLE file, const char* bytes, size_t count) {
+    while (count > 0) {
+        const DWORD chunk = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
+        DWORD written = 0;
+        if (!WriteFile(file, bytes, chunk, &written, nullptr) || written == 0) return;
+        bytes += written;
+        count -= written;
+    }
+}
+
+}  // namespace
+
 bool OutputFile::Open(const char* path, bool create, bool toEnd) {
     Close();
     HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, create ? CREATE_ALWAYS : OPEN_ALWAYS,
@@ -76,27 +94,38 @@ bool OutputFile::Open(const char* path, bool create, bool toEnd) {
     if (file == INVALID_HANDLE_VALUE) return false;
     if (toEnd) SetFilePointer(file, 0, nullptr, FILE_END);
     handle_ = reinterpret_cast<intptr_t>(file);
+    buffer_ = static_cast<char*>(std::malloc(OUTPUT_BUFFER));  // none: unbuffered writes
+    buffered_ = 0;
     return true;
 }
 
+// The writes are gathered in a buffer of 1 MiB (two small writes per game
+// would otherwise cost two WriteFile calls each); a write too large for the
+// buffer, or every write when no buffer could be had, goes straight to the
+// file after what waits.
 void OutputFile::Write(const char* bytes, size_t count) {
     if (!IsOpen()) return;
-    HANDLE file = reinterpret_cast<HANDLE>(handle_);
-    while (count > 0) {
-        const DWORD chunk = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
-        DWORD written = 0;
-        if (!WriteFile(file, bytes, chunk, &written, nullptr) || written == 0) return;  // not reported
-        bytes += written;
-        count -= written;
+    if (buffer_ != nullptr && count < OUTPUT_BUFFER) {
+        if (count > OUTPUT_BUFFER - buffered_) Flush();
+        std::memcpy(buffer_ + buffered_, bytes, count);
+        buffered_ += count;
+        return;
     }
+    Flush();
+    WriteAll(reinterpret_cast<HANDLE>(handle_), bytes, count);
 }
 
-// Windows writes go straight to the file; nothing waits in a buffer.
-void OutputFile::Flush() {}
+void OutputFile::Flush() {
+    if (IsOpen() && buffered_ > 0) WriteAll(reinterpret_cast<HANDLE>(handle_), buffer_, buffered_);
+    buffered_ = 0;
+}
 
 void OutputFile::Close() {
+    Flush();
     if (IsOpen()) CloseHandle(reinterpret_cast<HANDLE>(handle_));
     handle_ = -1;
+    std::free(buffer_);
+    buffer_ = nullptr;
 }
 
 bool OutputFile::IsOpen() const { return handle_ != -1; }
