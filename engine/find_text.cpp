@@ -4,7 +4,8 @@
 // start position); backward, nothing before the bound and nothing after the
 // first NUL at or after the start position.
 //
-// How it goes fast: the pattern is folded once. Two of its bytes, the ones
+// How it goes fast: the pattern is folded once, and kept folded for the
+// next calls with the same pattern. Two of its bytes, the ones
 // least likely to occur in mail and game text, serve as a filter: 16 or 32
 // start positions at a time are tested for those two bytes (letters in either
 // case), and only the positions that pass are compared in full. Forward
@@ -42,7 +43,7 @@ const char* FindText(const char* start, const char* pattern, int32_t direction,
 namespace {
 
 constexpr size_t FOLDED_PATTERN_SIZE = 256;  // pattern bytes folded ahead of the search
-constexpr size_t FIRST_CHUNK = 512;          // forward chunk sizes: they grow from this
+constexpr size_t FIRST_CHUNK = 256;          // forward chunk sizes: they grow from this
 constexpr size_t LAST_CHUNK = 64 * 1024;     // ... up to this
 
 // How common a folded byte is in mail headers, PGN tags and movetext; the
@@ -125,6 +126,47 @@ void PreparePattern(Pattern& pat, const char* pattern) {
     pat.valueB = pat.folded[pat.offsetB];
     pat.orA = (pat.valueA >= 'a' && pat.valueA <= 'z') ? 0x20 : 0;
     pat.orB = (pat.valueB >= 'a' && pat.valueB <= 'z') ? 0x20 : 0;
+}
+
+// The patterns prepared last, by address: the engine searches for the same
+// few fixed patterns again and again. A slot serves a call only when the
+// pattern at that address still holds the very bytes it was prepared from,
+// so a buffer reused for another pattern is prepared anew. One set per
+// thread, as FindText keeps no other state.
+constexpr unsigned CACHE_SLOT_BITS = 5;  // 32 slots: more than the engine has fixed patterns
+constexpr size_t CACHE_SLOTS = size_t{1} << CACHE_SLOT_BITS;
+
+struct CachedPattern {
+    const char* key = nullptr;                 // the pattern's address; null: slot empty
+    unsigned char raw[FOLDED_PATTERN_SIZE];    // its bytes as given (it is shorter than this)
+    Pattern pat;
+};
+
+thread_local CachedPattern PATTERN_CACHE[CACHE_SLOTS];
+
+// True when pattern holds exactly the bytes the slot was prepared from; it
+// reads the pattern only up to its first difference (at most its NUL).
+inline bool SameBytes(const CachedPattern& slot, const char* pattern) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(pattern);
+    const size_t n = slot.pat.length;
+    size_t i = 0;
+    while (i < n && p[i] == slot.raw[i]) ++i;
+    return i == n && p[n] == 0;
+}
+
+const Pattern& PreparedPattern(const char* pattern) {
+    // The slot from the address, spread by a multiplicative hash.
+    const uint64_t address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pattern));
+    CachedPattern& slot = PATTERN_CACHE[(address * 0x9E3779B97F4A7C15ull) >> (64 - CACHE_SLOT_BITS)];
+    if (slot.key == pattern && SameBytes(slot, pattern)) return slot.pat;
+    PreparePattern(slot.pat, pattern);
+    if (slot.pat.length < FOLDED_PATTERN_SIZE) {
+        std::memcpy(slot.raw, pattern, slot.pat.length);
+        slot.key = pattern;
+    } else {
+        slot.key = nullptr;  // too long to keep: prepared for this call only
+    }
+    return slot.pat;
 }
 
 // The full comparison at t, byte by byte from the first, stopping at the
@@ -334,7 +376,11 @@ inline bool MatchesNearEnd(const unsigned char* text, size_t i, size_t count, co
 const char* SearchForward(const unsigned char* start, const Pattern& pat,
                           const unsigned char* bound) {
     const unsigned char* p = start;
+    // Small chunks first, as most matches lie near the start and memchr
+    // looks at every byte of a chunk; each chunk is more than twice the
+    // second filter offset, so it moves p on by more than half its length.
     size_t chunk = FIRST_CHUNK;
+    while (chunk <= 2 * pat.offsetB) chunk *= 2;
     for (;;) {
         size_t length = chunk;
         bool endsAtBound = false;
@@ -394,16 +440,12 @@ const char* FindText(const char* start, const char* pattern, int32_t direction,
     if (direction == SEARCH_FORWARD) {
         if (*s == 0 || (b != nullptr && s >= b)) return nullptr;
         if (*pattern == '\0') return start;  // an empty pattern matches at once
-        Pattern pat;
-        PreparePattern(pat, pattern);
-        return SearchForward(s, pat, b);
+        return SearchForward(s, PreparedPattern(pattern), b);
     }
 
     if (b == nullptr || s < b) return nullptr;
     if (*pattern == '\0') return start;
-    Pattern pat;
-    PreparePattern(pat, pattern);
-    return SearchBackward(s, pat, b);
+    return SearchBackward(s, PreparedPattern(pattern), b);
 }
 
 #endif  // QUENDAL_PLAIN_SEARCH

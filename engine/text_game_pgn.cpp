@@ -47,8 +47,13 @@ bool StartsWithFold(Text text, Text prefix) {
 
 size_t FindFold(Text text, Text pattern) {
     if (pattern.size() > text.size()) return Text::npos;
+    if (pattern.empty()) return 0;
+    // Only the positions whose byte folds to the pattern's first are compared.
+    const unsigned char first = FoldByte(static_cast<unsigned char>(pattern[0]));
     for (size_t i = 0; i + pattern.size() <= text.size(); ++i) {
-        if (EqualsFold(text.substr(i, pattern.size()), pattern)) return i;
+        if (FoldByte(static_cast<unsigned char>(text[i])) == first &&
+            EqualsFold(text.substr(i, pattern.size()), pattern))
+            return i;
     }
     return Text::npos;
 }
@@ -441,6 +446,10 @@ private:
 
 bool ConvertTextGame(const char* begin, const char* end, bool stripRecentTags, std::string& out) {
     if (begin == nullptr || end == nullptr || end < begin) return false;
+    // The move table's rule line begins with "--": a text without two dashes
+    // in a row holds no table, and is turned down before it is read line by
+    // line.
+    if (Text(begin, static_cast<size_t>(end - begin)).find("--") == Text::npos) return false;
     LineCursor cursor{Text(begin, static_cast<size_t>(end - begin))};
     Text line;
 
