@@ -13,28 +13,9 @@
 
 #include "engine/text.h"
 
+#include "exact_text.h"
+
 namespace {
-
-// A NUL-terminated text in a buffer of exactly its size plus the NUL. Bytes
-// of the text may themselves be NUL.
-class ExactText {
-public:
-    explicit ExactText(const std::string& bytes) : size_(bytes.size()) {
-        data_ = static_cast<char*>(std::malloc(size_ + 1));
-        if (size_ > 0) std::memcpy(data_, bytes.data(), size_);
-        data_[size_] = '\0';
-    }
-    ~ExactText() { std::free(data_); }
-    ExactText(const ExactText&) = delete;
-    ExactText& operator=(const ExactText&) = delete;
-
-    char* at(size_t offset) const { return data_ + offset; }
-    size_t size() const { return size_; }  // the offset of the closing NUL
-
-private:
-    char* data_;
-    size_t size_;
-};
 
 const char* const LANDMARKS[] = {
     "subject:", "Return-path:", "Received:", "\r\nFrom ", " From ", "\r\n\r\n", "[Result",

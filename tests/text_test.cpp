@@ -14,32 +14,13 @@
 #include <vector>
 
 #include "engine/text.h"
+
+#include "exact_text.h"
 #include "scan_harness.h"
 
 namespace {
 
 constexpr size_t NONE = static_cast<size_t>(-1);  // a null bound or a null result
-
-// A NUL-terminated text in a buffer of exactly its size plus the NUL. Bytes
-// of the text may themselves be NUL.
-class ExactText {
-public:
-    explicit ExactText(const std::string& bytes) : size_(bytes.size()) {
-        data_ = static_cast<char*>(std::malloc(size_ + 1));
-        if (size_ > 0) std::memcpy(data_, bytes.data(), size_);
-        data_[size_] = '\0';
-    }
-    ~ExactText() { std::free(data_); }
-    ExactText(const ExactText&) = delete;
-    ExactText& operator=(const ExactText&) = delete;
-
-    char* at(size_t offset) const { return data_ + offset; }
-    char* data() const { return data_; }
-
-private:
-    char* data_;
-    size_t size_;
-};
 
 // ---- FindText and FindTextPlain: one table, both searches ----
 

@@ -18,26 +18,9 @@
 #include "engine/text.h"
 #include "engine/word_search.h"
 
+#include "exact_text.h"
+
 namespace {
-
-class ExactText {
-public:
-    explicit ExactText(const std::string& bytes) : size_(bytes.size()) {
-        data_ = static_cast<char*>(std::malloc(size_ + 1));
-        if (size_ > 0) std::memcpy(data_, bytes.data(), size_);
-        data_[size_] = '\0';
-    }
-    ~ExactText() { std::free(data_); }
-    ExactText(const ExactText&) = delete;
-    ExactText& operator=(const ExactText&) = delete;
-
-    const char* at(size_t offset) const { return data_ + offset; }
-    size_t size() const { return size_; }  // the offset of the closing NUL
-
-private:
-    char* data_;
-    size_t size_;
-};
 
 const char* const KEYWORDS[] = {"1-0", "0-1", "1/2", "Draw", "Adjourned", "Aborted"};
 const char* const TAGS[] = {"[White ", "[WhiteElo", "[Black ", "[BlackElo",
