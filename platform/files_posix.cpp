@@ -1,5 +1,6 @@
 // File services on POSIX systems, for the companion and the native tests.
 #include "platform/files.h"
+#include "platform/heap_buffer.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -134,29 +135,11 @@ size_t ReadWhole(int fd, char* data, size_t size) {
 // Under the address sanitizer the buffer is plain malloc of the exact size,
 // so that a read one byte past it is reported instead of landing in the
 // rest of a page.
-bool AllocateLoadedFile(LoadedFile& file, size_t bytes) {
-    file = LoadedFile{};
-    char* data = static_cast<char*>(std::malloc(bytes > 0 ? bytes : 1));
-    if (data == nullptr) return false;
-    file.data = data;
-    file.capacity = bytes;
-    return true;
-}
+bool AllocateLoadedFile(LoadedFile& file, size_t bytes) { return AllocateHeapBuffer(file, bytes); }
 
-bool GrowLoadedFile(LoadedFile& file, size_t bytes) {
-    if (file.data == nullptr) return false;
-    if (bytes <= file.capacity) return true;
-    char* data = static_cast<char*>(std::realloc(file.data, bytes));
-    if (data == nullptr) return false;
-    file.data = data;
-    file.capacity = bytes;
-    return true;
-}
+bool GrowLoadedFile(LoadedFile& file, size_t bytes) { return GrowHeapBuffer(file, bytes); }
 
-void ReleaseLoadedFile(LoadedFile& file) {
-    std::free(file.data);
-    file = LoadedFile{};
-}
+void ReleaseLoadedFile(LoadedFile& file) { ReleaseHeapBuffer(file); }
 #else
 bool AllocateLoadedFile(LoadedFile& file, size_t bytes) {
     file = LoadedFile{};

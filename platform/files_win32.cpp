@@ -5,32 +5,15 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/heap_buffer.h"
 
 const char PATH_SEPARATOR = '\\';
 
-bool AllocateLoadedFile(LoadedFile& file, size_t bytes) {
-    file = LoadedFile{};
-    char* data = static_cast<char*>(std::malloc(bytes > 0 ? bytes : 1));
-    if (data == nullptr) return false;
-    file.data = data;
-    file.capacity = bytes;
-    return true;
-}
+bool AllocateLoadedFile(LoadedFile& file, size_t bytes) { return AllocateHeapBuffer(file, bytes); }
 
-bool GrowLoadedFile(LoadedFile& file, size_t bytes) {
-    if (file.data == nullptr) return false;
-    if (bytes <= file.capacity) return true;
-    char* data = static_cast<char*>(std::realloc(file.data, bytes));
-    if (data == nullptr) return false;  // realloc leaves the old block in place
-    file.data = data;
-    file.capacity = bytes;
-    return true;
-}
+bool GrowLoadedFile(LoadedFile& file, size_t bytes) { return GrowHeapBuffer(file, bytes); }
 
-void ReleaseLoadedFile(LoadedFile& file) {
-    std::free(file.data);
-    file = LoadedFile{};
-}
+void ReleaseLoadedFile(LoadedFile& file) { ReleaseHeapBuffer(file); }
 
 LoadStatus LoadWholeFile(const char* path, uint32_t reserve, LoadedFile& out) {
     out = LoadedFile{};
