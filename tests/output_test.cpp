@@ -53,38 +53,35 @@ const FilterCase FILTER_CASES[] = {
 
 void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
 
-class GameFilters : public testing::TestWithParam<FilterCase> {};
+class GameFilters : public testing::TestWithParam<FilterCase> {
+protected:
+    // The preferences and the message of the row, as the earlier steps leave them.
+    void SetUp() override {
+        const FilterCase& c = GetParam();
+        prefs = DefaultPreferences();
+        CopyField(prefs.nickname, c.nickname);
+        prefs.minOpponentRate = c.minOpponentRate;
+        prefs.skipAborted = c.skipAborted;
+        msg = GameTextMessage(text, 0, 0);
+        CopyText(msg.whiteName, sizeof msg.whiteName, c.whiteName);
+        CopyText(msg.blackName, sizeof msg.blackName, c.blackName);
+        CopyText(msg.resultText, sizeof msg.resultText, c.result);
+        msg.whiteRate = c.whiteRate;
+        msg.blackRate = c.blackRate;
+    }
+
+    Preferences prefs;
+    MailboxText text{""};
+    MessageScan msg;
+};
 
 TEST_P(GameFilters, AcceptOrReject) {
     const FilterCase& c = GetParam();
-    Preferences prefs = DefaultPreferences();
-    CopyField(prefs.nickname, c.nickname);
-    prefs.minOpponentRate = c.minOpponentRate;
-    prefs.skipAborted = c.skipAborted;
-    MailboxText text("");
-    MessageScan msg = GameTextMessage(text, 0, 0);
-    CopyText(msg.whiteName, sizeof msg.whiteName, c.whiteName);
-    CopyText(msg.blackName, sizeof msg.blackName, c.blackName);
-    CopyText(msg.resultText, sizeof msg.resultText, c.result);
-    msg.whiteRate = c.whiteRate;
-    msg.blackRate = c.blackRate;
     ApplyGameFilters(prefs, msg);
     EXPECT_EQ(msg.accepted, c.accepted);
 }
 
 TEST_P(GameFilters, NeverAcceptAgain) {
-    const FilterCase& c = GetParam();
-    Preferences prefs = DefaultPreferences();
-    CopyField(prefs.nickname, c.nickname);
-    prefs.minOpponentRate = c.minOpponentRate;
-    prefs.skipAborted = c.skipAborted;
-    MailboxText text("");
-    MessageScan msg = GameTextMessage(text, 0, 0);
-    CopyText(msg.whiteName, sizeof msg.whiteName, c.whiteName);
-    CopyText(msg.blackName, sizeof msg.blackName, c.blackName);
-    CopyText(msg.resultText, sizeof msg.resultText, c.result);
-    msg.whiteRate = c.whiteRate;
-    msg.blackRate = c.blackRate;
     msg.accepted = 0;
     ApplyGameFilters(prefs, msg);
     EXPECT_EQ(msg.accepted, 0);
