@@ -56,17 +56,16 @@ private:
     void AnswerQueue();
 
     ShellWindow& window_;
-    bool scanning_ = false;       // between BeginScan and EndScan
-    bool listHeld_ = false;       // WM_SETREDRAW FALSE sent to the list box, not yet undone
+    bool scanning_ = false;         // between BeginScan and EndScan
+    bool listHeld_ = false;         // WM_SETREDRAW FALSE sent to the list box, not yet undone
     bool countersWaiting_ = false;  // counters_ is newer than what the panel shows
-    bool answering_ = false;      // inside AnswerQueue: no look within a look
-    bool quitSeen_ = false;       // AnswerQueue took a WM_QUIT out of the queue
-    WPARAM quitCode_ = 0;         // its exit code
-    ScanCounters counters_{};     // the last counters the scan gave
-    DWORD shownAt_ = 0;           // GetTickCount of the last showing
-    DWORD lookedAt_ = 0;          // GetTickCount of the last look at the queue
-    int firstChanged_ = 0;        // the first line added since the list box was held
-    LRESULT topWhenHeld_ = 0;     // its top line then
-    int lines_ = 0;               // lines in the list box, as the additions answered
-    int room_ = 0;                // lines the list box has room for (LB_INITSTORAGE)
+    bool quitSeen_ = false;         // AnswerQueue took a WM_QUIT out of the queue
+    WPARAM quitCode_ = 0;           // its exit code
+    ScanCounters counters_{};       // the last counters the scan gave
+    DWORD shownAt_ = 0;             // GetTickCount of the last showing
+    DWORD lookedAt_ = 0;            // GetTickCount of the last look at the queue
+    int firstChanged_ = 0;          // the first line added since the list box was held
+    LRESULT topWhenHeld_ = 0;       // its top line then
+    int lines_ = 0;                 // lines in the list box, as the additions answered
+    int room_ = 0;                  // lines the list box has room for (LB_INITSTORAGE)
 };

@@ -500,13 +500,7 @@ def exit_during_scan(s):
     s.write("games.mbx", fixture("games.mbx"))
     s.start()
     check_equal(s.call("query-end-session")[0], "1", "answer to a session end before the scan")
-    s.call("post", CMD_START)
-    s.dialog()
-    s.call("set", F_INBOX, s.win_dir + "\\games.mbx")
-    s.call("set", F_NICK, "Anna")
-    s.call("click", OK)
-    s.call("dialog-gone", WAIT)
-    final = s.call("message", SCAN_WAIT, wait=SCAN_WAIT / 1000 + 5)[0]
+    final = scan_inbox(s, "games.mbx", press_ok=False)
     s.call("close-main")
     s.call("post", CMD_EXIT)
     for command in (CMD_SET_PREFS, CMD_LOAD, CMD_START, CMD_SAVE):
@@ -570,16 +564,19 @@ def one_chooser_at_a_time(s):
     check_equal(written, ["quendal.prf"], "preference files in the start directory")
 
 
-def scan_inbox(s, name, nickname="Anna"):
+def scan_inbox(s, name, nickname="Anna", press_ok=True):
     """Start games extraction on the in-box of that name, OK, and the final
-    message (its OK pressed)."""
+    message (its OK pressed, unless press_ok is false: the scan is then still
+    running, inside its message box)."""
     s.call("post", CMD_START)
     s.dialog()
     s.call("set", F_INBOX, s.win_dir + "\\" + name)
     s.call("set", F_NICK, nickname)
     s.call("click", OK)
     s.call("dialog-gone", WAIT)
-    return s.message(SCAN_WAIT)
+    if press_ok:
+        return s.message(SCAN_WAIT)
+    return s.call("message", SCAN_WAIT, wait=SCAN_WAIT / 1000 + 5)[0]
 
 
 def mutt_store(crlf_store):
@@ -834,14 +831,8 @@ def many_games(s):
     lines, pgn, report, games = companion_scan(s, inbox, "Anna")
     check(games >= 2000, f"the companion imported only {games} games")
     s.start()
-    s.call("post", CMD_START)
-    s.dialog()
-    s.call("set", F_INBOX, s.win_dir + "\\many.mbx")
-    s.call("set", F_NICK, "Anna")
-    s.call("click", OK)
-    s.call("dialog-gone", WAIT)
-    text = s.call("message", SCAN_WAIT, wait=SCAN_WAIT / 1000 + 5)[0]
-    check_equal(text, final_message(s, games), "final message")
+    check_equal(scan_inbox(s, "many.mbx", press_ok=False), final_message(s, games),
+                "final message")
 
     # What the window shows beside the message box is final already: it does
     # not change when the box has gone and the window has repainted.
