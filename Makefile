@@ -7,7 +7,7 @@ NATIVE    := build/native
 WIN32DIR  := build/win32
 ASAN      := build/asan
 
-.PHONY: all deps native win32 test unit asan fuzz-short e2e run demo bench fuzz clean
+.PHONY: all deps native win32 test unit asan fuzz-short e2e run demo bench bench-win32 fuzz clean
 
 all: native win32
 
@@ -44,7 +44,7 @@ fuzz: deps
 	@bash fuzz/run.sh 600
 
 # The end-to-end tests of Quendal.exe under Wine and Xvfb.
-e2e: win32
+e2e: native win32
 	@bash tests/e2e/run.sh $(WIN32DIR)/Quendal.exe
 
 test: native win32 unit asan fuzz-short e2e
@@ -63,6 +63,12 @@ run: win32
 # make test.
 bench: native
 	@QUENDAL_BUILD=$(NATIVE) bash bench/run.sh
+
+# Quendal.exe under Wine against quendal-scan on generated 10 MB and 100 MB
+# in-boxes (and the 32-bit engine program when it is built); not part of
+# make test.
+bench-win32: native win32
+	@QUENDAL_BUILD=$(NATIVE) bash bench/win32.sh $(WIN32DIR)/Quendal.exe
 
 clean:
 	rm -rf build

@@ -38,16 +38,25 @@ public:
     // NUL-terminated; an index out of range gives the empty text.
     virtual void ReportListLine(int index, char* buffer, size_t size) = 0;
 
-    // Shows the report list as it now stands, at once (the Win32 list box is
-    // repainted without waiting for the message loop).
+    // Shows the report list as it now stands. The scan calls it after every
+    // line it adds, so a front end may show the list at a human rate instead
+    // (the Win32 shell: at most about ten times a second), as long as the
+    // list as it stands is on screen before the next ShowMessage and when
+    // the scan has returned.
     virtual void ReportListRedraw() = 0;
 
     // Shows text in a modal message box in the given style (MSG_WARNING or
-    // MSG_INFORMATION) and returns when the user has closed it.
+    // MSG_INFORMATION) and returns when the user has closed it. What the scan
+    // has put in the report list and the counters is on screen before the
+    // box appears.
     virtual void ShowMessage(const char* text, int style) = 0;
 
-    // Shows the four counters at once. The scan calls it after clearing them
-    // and after every message it has dealt with, so it must be cheap.
+    // Shows the four counters. The scan calls it after clearing them and
+    // after every message it has dealt with, so it must be cheap; like
+    // ReportListRedraw it may be shown at a human rate, and the last counters
+    // given are on screen before the next ShowMessage and when the scan has
+    // returned. It is also the scan's beat between two messages: the Win32
+    // shell answers its message queue from here, by the clock.
     virtual void DrawCounters(const ScanCounters& counters) = 0;
 
     // The Exit command of the main window: ends the tool once the scan that

@@ -41,7 +41,8 @@ struct Shell {
     ShellWindow window;
     Win32Services services{window};
     PreferencesHost preferences;
-    bool scanRunning = false;  // a scan is in progress (its message boxes pump messages)
+    bool scanRunning = false;  // a scan is in progress (it answers the queue between messages)
+    bool exitAfterScan = false;  // Exit or a close came during the scan: end once it is over
     bool exitSaved = false;    // the exit save has been made
 
     explicit Shell(QuendalState& s) : state(s) {}
@@ -77,7 +78,17 @@ LRESULT OnPaint(Shell& shell, HWND window) {
     BeginPaint(window, &paint);
     PaintReportPanel(shell.window, shell.state.counters);
     EndPaint(window, &paint);
+    shell.services.PanelRepainted();
     return 0;
+}
+
+// Exit, a close from outside and the window's end all end the tool: the
+// message loop stops and WinMain saves the preferences. During a scan the
+// request waits until the scan is over, so that its files are written whole
+// and its messages are seen.
+void RequestExit(Shell& shell) {
+    if (shell.scanRunning) shell.exitAfterScan = true;
+    else PostQuitMessage(0);
 }
 
 // The dialog first; on OK the scan runs to its end inside this command.
@@ -87,19 +98,26 @@ void StartExtraction(Shell& shell) {
         return;
     }
     shell.scanRunning = true;
+    shell.services.BeginScan();
     ScanMailbox(shell.state, shell.services);
+    shell.services.EndScan();
     shell.scanRunning = false;
+    if (shell.exitAfterScan) {
+        shell.exitAfterScan = false;
+        PostQuitMessage(0);
+    }
 }
 
-// The whole wParam is compared; every command answers 0. While a scan shows
-// one of its message boxes the menu is live, so the commands that would start
-// a second scan or change the record under the running one are ignored then.
+// The whole wParam is compared; every command answers 0. During a scan the
+// menu is live (the scan answers the queue between messages, and its message
+// boxes run their own loop), so the commands that would start a second scan
+// or change the record under the running one are ignored then.
 LRESULT OnCommand(Shell& shell, WPARAM wParam) {
     const bool changesRecord = wParam == CMD_SET_PREFERENCES || wParam == CMD_LOAD_PREFERENCES ||
                                wParam == CMD_START_EXTRACTION || wParam == CMD_SAVE_PREFERENCES;
     if (changesRecord && shell.scanRunning) return 0;
     switch (wParam) {
-        case CMD_EXIT: PostQuitMessage(0); break;
+        case CMD_EXIT: RequestExit(shell); break;
         case CMD_SET_PREFERENCES: OpenPreferencesDialog(shell.preferences); break;
         case CMD_LOAD_PREFERENCES: LoadPreferencesCommand(shell.preferences); break;
         case CMD_START_EXTRACTION: StartExtraction(shell); break;
@@ -111,14 +129,20 @@ LRESULT OnCommand(Shell& shell, WPARAM wParam) {
 }
 
 // A close from outside (Alt+F4, a task manager, the window being destroyed)
-// ends the tool as Exit does: the loop ends and WinMain saves the preferences.
-// The window itself is left standing, as after Exit.
-LRESULT OnClose() {
-    PostQuitMessage(0);
+// ends the tool as Exit does. The window itself is left standing, as after
+// Exit.
+LRESULT OnClose(Shell& shell) {
+    RequestExit(shell);
     return 0;
 }
 
-// The session ends without the loop running again: save now.
+// The session may end, but not under a running scan: its PGN file, report
+// list and LastScan.dat would be left half written.
+LRESULT OnQueryEndSession(const Shell& shell) { return shell.scanRunning ? FALSE : TRUE; }
+
+// The session ends without the loop running again: save now. (A session
+// ended against the refusal above cuts a running scan short; the
+// preferences are saved all the same.)
 LRESULT OnEndSession(Shell& shell, WPARAM ending) {
     if (ending) ExitSave(shell);
     return 0;
@@ -135,7 +159,8 @@ extern "C" LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LP
         case WM_PAINT: return OnPaint(*shell, window);
         case WM_COMMAND: return OnCommand(*shell, wParam);
         case WM_CLOSE:
-        case WM_DESTROY: return OnClose();
+        case WM_DESTROY: return OnClose(*shell);
+        case WM_QUERYENDSESSION: return OnQueryEndSession(*shell);
         case WM_ENDSESSION: return OnEndSession(*shell, wParam);
         default: return DefWindowProcA(window, message, wParam, lParam);
     }

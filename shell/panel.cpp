@@ -1,6 +1,6 @@
 // Painting of the report panel: everything goes through the main window's own
-// device context, on WM_PAINT and straight from the scan, which repaints the
-// counters after every message without returning to the message loop.
+// device context, on WM_PAINT and straight from the scan, which has the
+// counters repainted while it runs (at most about ten times a second).
 #include <cstring>
 
 #include "engine/text.h"
@@ -13,6 +13,7 @@ const uint16_t COLUMN_HEADER_X = 15;  // the list box's left edge
 const uint16_t COLUMN_HEADER_Y = 11;
 const uint16_t COUNTERS_X = 10;
 const int COUNTERS_Y = 263;
+const int FACE_INSET = 3;  // the bevel's depth: the face ends this far inside the client area
 
 void Select(HDC dc, HBRUSH brush, HPEN pen) {
     SelectObject(dc, brush);
@@ -75,13 +76,21 @@ void DrawBevelFrame(const Palette& palette, HDC dc, int x, int y, int w, int h, 
     Quad(dc, x - d, y - d, x - 1, y - 1, x - 1, y + h, x - d, y + h + d);
 }
 
-// Every line is a 38-character label and a 4-digit value, so a new value
-// overwrites the old one cell for cell on the opaque text background.
+// Every line is a label and a value of at least four digits. A value can be
+// longer than the one it replaces and then shorter again, so each line is
+// drawn over its whole row of the face, up to the bevel, in the face colour:
+// nothing of an earlier, longer value can remain.
 void DrawCounters(const ShellWindow& window, const ScanCounters& counters) {
     if (window.panelDC == nullptr) return;
+    RECT client;
+    GetClientRect(window.mainWindow, &client);
+    SetBkColor(window.panelDC, FACE_COLOUR);
     char line[64];
     const auto paint = [&](int k) {
-        PaintText(window.panelDC, COUNTERS_X, static_cast<uint16_t>(COUNTERS_Y + k * window.lineHeight), line);
+        const int y = COUNTERS_Y + k * window.lineHeight;
+        const RECT row = {COUNTERS_X, y, client.right - FACE_INSET, y + window.lineHeight};
+        ExtTextOutA(window.panelDC, COUNTERS_X, y, ETO_OPAQUE, &row, line,
+                    static_cast<UINT>(std::strlen(line)), nullptr);
     };
     FormatText(line, sizeof line, "Email messages scanned.............. =%4d",
                static_cast<int>(counters.messagesScanned));
@@ -98,15 +107,17 @@ void DrawCounters(const ShellWindow& window, const ScanCounters& counters) {
 }
 
 // The face fill also covers the list box's rectangle (the main window has no
-// WS_CLIPCHILDREN), so the list box is invalidated whole afterwards.
+// WS_CLIPCHILDREN), so the list box is invalidated whole afterwards, its
+// frame and scroll bar included.
 void PaintReportPanel(const ShellWindow& window, const ScanCounters& counters) {
     if (window.panelDC == nullptr) return;
     RECT client;
     GetClientRect(window.mainWindow, &client);
-    DrawBevelFrame(window.palette, window.panelDC, client.left + 3, client.top + 3,
-                   client.right - client.left - 6, client.bottom - client.top - 6, 3, BEVEL_RAISED);
+    DrawBevelFrame(window.palette, window.panelDC, client.left + FACE_INSET, client.top + FACE_INSET,
+                   client.right - client.left - 2 * FACE_INSET,
+                   client.bottom - client.top - 2 * FACE_INSET, FACE_INSET, BEVEL_RAISED);
     SetBkColor(window.panelDC, FACE_COLOUR);
     PaintText(window.panelDC, COLUMN_HEADER_X, COLUMN_HEADER_Y, COLUMN_HEADER);
     DrawCounters(window, counters);
-    RedrawWindow(window.ReportList, nullptr, nullptr, RDW_INVALIDATE);
+    RedrawWindow(window.ReportList, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
 }

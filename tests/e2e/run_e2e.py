@@ -7,12 +7,15 @@ files it leaves behind and by screenshots of its window.
 Usage: run_e2e.py QUENDAL_EXE HELPER_DIR [SCENARIO ...]
   HELPER_DIR holds qdrive.exe, argecho.exe and holdopen.exe (tests/e2e/build.sh
   makes them). The run's prefix, screenshots and log go to build/e2e, or to
-  the directory the environment variable E2E_BUILD names.
+  the directory the environment variable E2E_BUILD names. The scenarios on a
+  large in-box take bench-gen and the companion quendal-scan from the native
+  build, build/native or the directory QUENDAL_NATIVE names.
 Prints one line per scenario and closes with "N passed, N failed"; the exit
 status is non-zero when any scenario failed.
 """
 
 import os
+import re
 import shutil
 import sys
 import time
@@ -26,6 +29,7 @@ from harness import (DEFAULT_NUMBERS, Driver, Failure, World, check, check_equal
                      stop_process, time_stamp, wait_until)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
 FIXTURES = os.path.join(HERE, "fixtures")
 RUN_LIMIT = 280          # seconds for the whole run
 SCENARIO_LIMIT = 60      # seconds for one scenario
@@ -488,6 +492,33 @@ def close_window(s):
     expect_record(decode_preferences(data), nickname="Zoe", inBoxPath=inbox, **DEFAULT_NUMBERS)
 
 
+def exit_during_scan(s):
+    """While a scan runs (here: while its final message shows), Exit and a
+    close from outside wait for it to end, the session may not end, and the
+    commands that would start a scan or change the record do nothing; once
+    the message is closed the tool ends and saves its preferences."""
+    s.write("games.mbx", fixture("games.mbx"))
+    s.start()
+    check_equal(s.call("query-end-session")[0], "1", "answer to a session end before the scan")
+    final = scan_inbox(s, "games.mbx", press_ok=False)
+    s.call("close-main")
+    s.call("post", CMD_EXIT)
+    for command in (CMD_SET_PREFS, CMD_LOAD, CMD_START, CMD_SAVE):
+        s.call("post", command)
+    check_equal(s.call("query-end-session")[0], "0", "answer to a session end during the scan")
+    s.call("no-dialog", 500)
+    check_equal(sorted(s.call("windows")[1:]),
+                ["#32770 | Quendal Extractor warning | " + final,
+                 "Quendal | Quendal: PGN games extractor"],
+                "windows after Exit, a close and the menu commands during the scan")
+    s.call("message-ok", WAIT)
+    s.wait_exit()
+    check_equal(s.read("mygames.pgn"), fixture("games-scan.pgn"), "bytes of the PGN file")
+    check_equal(s.read("mygames.LST"), fixture("games-scan.lst"), "bytes of the report file")
+    check_equal(len(s.read("LastScan.dat")), 296, "size of LastScan.dat")
+    expect_record(s.preferences(), nickname="Anna", inBoxPath=s.win_dir + "\\games.mbx")
+
+
 def chooser_windows(s):
     """The captions of the preference file choosers that are open."""
     titles = ("Save Quendal preferences", "Load Quendal preferences")
@@ -533,16 +564,19 @@ def one_chooser_at_a_time(s):
     check_equal(written, ["quendal.prf"], "preference files in the start directory")
 
 
-def scan_inbox(s, name, nickname="Anna"):
+def scan_inbox(s, name, nickname="Anna", press_ok=True):
     """Start games extraction on the in-box of that name, OK, and the final
-    message (its OK pressed)."""
+    message (its OK pressed, unless press_ok is false: the scan is then still
+    running, inside its message box)."""
     s.call("post", CMD_START)
     s.dialog()
     s.call("set", F_INBOX, s.win_dir + "\\" + name)
     s.call("set", F_NICK, nickname)
     s.call("click", OK)
     s.call("dialog-gone", WAIT)
-    return s.message(SCAN_WAIT)
+    if press_ok:
+        return s.message(SCAN_WAIT)
+    return s.call("message", SCAN_WAIT, wait=SCAN_WAIT / 1000 + 5)[0]
 
 
 def mutt_store(crlf_store):
@@ -693,6 +727,174 @@ def check_dialog_face(s, shot):
         check_equal(shot.at(cx + x, cy + y), MID, f"dialog face at client ({x},{y})")
 
 
+# ---------------------------------------------------------------- a large in-box
+
+NATIVE = os.path.abspath(os.environ.get("QUENDAL_NATIVE") or os.path.join(REPO, "build", "native"))
+# Sizes of bench-gen's typical in-boxes: 4,200 mails (3,000 PGN game mails),
+# and 10,900 mails (7,900 PGN game mails).
+MANY_GAMES = "5M"
+LARGE_COUNT = "13M"
+generated = {}
+
+
+def native_tool(*parts):
+    path = os.path.join(NATIVE, *parts)
+    check(os.path.isfile(path), f"{path} is missing: build the native programs first (make native)")
+    return path
+
+
+def place_generated_inbox(s, size, name):
+    """bench-gen's typical in-box of that size (made once a run) in the start
+    directory under that name; gives its path."""
+    if size not in generated:
+        path = os.path.join(s.world.root, f"typical-{size}.mbx")
+        subprocess.run([native_tool("bench", "bench-gen"), "typical", size, path],
+                       check=True, timeout=60, stdout=s.world.log, stderr=s.world.log)
+        generated[size] = path
+    target = os.path.join(s.dir, name)
+    shutil.copyfile(generated[size], target)
+    return target
+
+
+def companion_scan(s, inbox, nickname):
+    """quendal-scan on the in-box with the default preferences and that
+    nickname, in a directory of its own: its report list lines, the bytes of
+    its PGN and report list files, and the number of games it imported."""
+    folder = os.path.join(s.world.root, "companion", s.name)
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    done = subprocess.run([native_tool("quendal-scan"), "--in-box", inbox, "--nickname", nickname],
+                          cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    check_equal(done.returncode, 0, "exit status of quendal-scan")
+    imported = re.search(rb"Imported (\d+) chess games", done.stderr)
+    check(imported is not None, f"quendal-scan's messages: {done.stderr[-300:]!r}")
+    with open(os.path.join(folder, "MyGames.pgn"), "rb") as f:
+        pgn = f.read()
+    with open(os.path.join(folder, "MyGames.LST"), "rb") as f:
+        report = f.read()
+    lines = done.stdout.decode("latin-1").split("\n")[:-1]
+    return lines, pgn, report, int(imported.group(1))
+
+
+def final_message(s, games):
+    pgn = (s.win_dir + "\\mygames.pgn").lower()
+    report = (s.win_dir + "\\mygames").lower() + ".LST"
+    return ("Import chess games terminated\r\n\r\n"
+            f"Imported {games} chess games and saved in \"{pgn}\".\r\n"
+            f"Games report list saved in \"{report}\"")
+
+
+def region(picture, area, hole=None):
+    """The pixels of area (screen x, y, width, height) row by row, without
+    those inside hole (a rectangle of the same kind), as bytes."""
+    x, y, w, h = area
+    rows = []
+    for row in range(y, y + h):
+        start = 3 * (row * picture.width + x)
+        pixels = picture.pixels[start:start + 3 * w]
+        if hole and hole[1] <= row < hole[1] + hole[3]:
+            left = min(max(hole[0] - x, 0), w)
+            right = min(max(hole[0] + hole[2] - x, 0), w)
+            pixels = pixels[:3 * left] + pixels[3 * right:]
+        rows.append(pixels)
+    return b"".join(rows)
+
+
+def steady_picture(s, name, area, seconds=5):
+    """Screenshots until two in a row show the same pixels in area (the
+    window has finished repainting); the last one."""
+    path = os.path.join(s.world.root, "shots", name)
+    last = None
+    end = time.monotonic() + seconds
+    while True:
+        picture = screenshot(s.world, path, crop=rect_of(s, "main"))
+        now = region(picture, area)
+        if now == last:
+            return picture
+        check(time.monotonic() < end, f"the window kept changing for {seconds} s ({name})")
+        last = now
+        time.sleep(0.1)
+
+
+def counter_area(s):
+    """The four counter lines: the panel face under the list, inside the bevel."""
+    cx, cy, w, h = (int(v) for v in s.call("client", "main"))
+    return cx + 10, cy + 262, w - 13, h - 265
+
+
+def many_games(s):
+    """A scan of thousands of game mails: the list, the PGN file and the report
+    list file equal the companion's on the same in-box; the final list and
+    counters are on screen before the final message shows; the list's frame
+    and scroll bar are whole again after the preferences dialog has closed."""
+    inbox = place_generated_inbox(s, MANY_GAMES, "many.mbx")
+    lines, pgn, report, games = companion_scan(s, inbox, "Anna")
+    check(games >= 2000, f"the companion imported only {games} games")
+    s.start()
+    check_equal(scan_inbox(s, "many.mbx", press_ok=False), final_message(s, games),
+                "final message")
+
+    # What the window shows beside the message box is final already: it does
+    # not change when the box has gone and the window has repainted.
+    box = rect_of(s, "message")
+    client = tuple(int(v) for v in s.call("client", "main"))
+    shots = os.path.join(s.world.root, "shots")
+    during = region(screenshot(s.world, os.path.join(shots, "many-games-message.png")), client,
+                    hole=box)
+    s.call("message-ok", WAIT)
+    after = steady_picture(s, "many-games.png", client)
+    check(region(after, client, hole=box) == during,
+          "the list and counters beside the final message were not yet the final ones")
+
+    check_equal(s.report_list(), lines, "report list against the companion's")
+    check(s.read("mygames.pgn") == pgn, "the PGN file differs from the companion's")
+    check(s.read("mygames.LST") == report, "the report list file differs from the companion's")
+
+    # The dialog's closing repaints the panel; the list box must come back
+    # with its frame and its scroll bar.
+    listed = rect_of(s, "list")
+    before = region(steady_picture(s, "many-games-list.png", listed), listed)
+    s.call("post", CMD_SET_PREFS)
+    s.dialog()
+    s.call("click", ABORT)
+    s.call("dialog-gone", WAIT)
+    after = steady_picture(s, "many-games-after-dialog.png", listed)
+    if region(after, listed) != before:
+        column = region(after, (listed[0] + listed[2] - 9, listed[1], 1, listed[3]))
+        face = sum(1 for i in range(0, len(column), 3) if tuple(column[i:i + 3]) == FACE)
+        raise Failure(f"the report list after the dialog closed differs from before it opened "
+                      f"({face} of {listed[3]} pixels of the scroll bar column show the panel face)")
+    s.exit()
+
+
+def counter_digits(s):
+    """After a count of 10,000 or more, a smaller count leaves no digit of it:
+    the counter lines after a small, a large and the small scan again show the
+    same pixels as after the first small scan."""
+    s.write("games.mbx", fixture("games.mbx"))
+    place_generated_inbox(s, LARGE_COUNT, "large.mbx")
+    s.start()
+    area = counter_area(s)
+
+    def counters_after(name, shot):
+        scan_inbox(s, name)
+        return region(steady_picture(s, shot, area), area)
+
+    small = counters_after("games.mbx", "counters-small.png")
+    large = counters_after("large.mbx", "counters-large.png")
+    check(large != small, "the counters did not change with the large in-box")
+    again = counters_after("games.mbx", "counters-small-again.png")
+    if again != small:
+        x, y, w, _ = area
+        spots = [i // 3 for i in range(0, len(small), 3) if small[i:i + 3] != again[i:i + 3]]
+        columns = sorted({x + i % w for i in spots})
+        rows = sorted({y + i // w for i in spots})
+        raise Failure(f"counter lines after the large count differ from the small count's in "
+                      f"{len(spots)} pixels, screen x {columns[0]}-{columns[-1]}, "
+                      f"y {rows[0]}-{rows[-1]}")
+    s.exit()
+
+
 # ---------------------------------------------------------------- the run
 
 SCENARIOS = [
@@ -705,9 +907,12 @@ SCENARIOS = [
     ("run-program", run_program_and_exit),
     ("held-open", held_open_inbox),
     ("close-window", close_window),
+    ("exit-during-scan", exit_during_scan),
     ("one-chooser", one_chooser_at_a_time),
     ("lf-store", lf_store),
     ("text-game", text_game),
+    ("many-games", many_games),
+    ("counter-digits", counter_digits),
 ]
 
 

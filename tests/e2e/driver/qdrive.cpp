@@ -15,6 +15,7 @@
 //   main T               wait for the main window (class "Quendal")
 //   post ID              post the menu command ID to the main window
 //   close-main           post WM_CLOSE to the main window (a close from outside)
+//   query-end-session    send WM_QUERYENDSESSION to the main window; its answer
 //   dialog T             wait for the preferences dialog; answers its caption
 //   caption              the preferences dialog's caption
 //   get ID / set ID "t"  read / replace the text of dialog control ID
@@ -23,16 +24,24 @@
 //   key ID VK            press key VK in dialog control ID (0: the dialog)
 //   dialog-gone T        wait until the preferences dialog has closed
 //   dialog-open          OK when the preferences dialog is still open
+//   no-dialog T          OK when no preferences dialog shows up within T
 //   message T            wait for a message box; answers its text
 //   message-ok T         press the message box's OK and wait until it is gone
 //   no-message T         OK when no message box shows up within T
+//   ok-to-message T [ping]  press the dialog's OK and wait for a message
+//                        box; answers the seconds from the press to the box
+//                        and its text (polled every few milliseconds). With
+//                        ping, WM_NULL is sent to the main window again and
+//                        again meanwhile, and the answer ends with the number
+//                        of answers and the longest wait for one, in ms
 //   chooser "title" T    wait for the file chooser with that title
 //   chooser-file "name"  type a file name into the chooser's name field
 //   chooser-ok T         press the chooser's OK and wait until it is gone
 //   chooser-cancel T     press the chooser's Cancel and wait until it is gone
 //   list                 the report list: its line count, then each line
-//   client main|dialog   client area: screen x, y, width, height
-//   rect main|dialog     window rectangle: screen x, y, width, height
+//   client WHICH         client area: screen x, y, width, height; WHICH is
+//                        main, dialog, list (the report list) or message
+//   rect WHICH           window rectangle: screen x, y, width, height
 //   windows              the visible top-level windows of Quendal's process
 //   exit-code T          wait for Quendal's process to end; its exit code
 //   forget-chooser-dirs  clear the choosers' remembered folders (registry)
@@ -51,6 +60,7 @@ namespace {
 const char* const DIALOG_CAPTION = "Set Quendal preferences";
 const char* const MESSAGE_CAPTION = "Quendal Extractor warning";
 const int POLL_MS = 30;
+const int FINE_POLL_MS = 2;  // the timed wait of ok-to-message
 const int FILE_NAME_EDIT_ID = 0x480;   // edt1 of the common file chooser
 const int FILE_NAME_COMBO_ID = 0x47c;  // cmb13, when the name field is a combo box
 const int REPORT_LIST_ID = 1;
@@ -244,13 +254,13 @@ HWND FindQuendalDialog(const char* caption, bool exact) {
 }
 
 template <typename Probe>
-HWND WaitFor(int timeoutMs, Probe probe) {
+HWND WaitFor(int timeoutMs, Probe probe, int pollMs = POLL_MS) {
     DWORD start = GetTickCount();
     for (;;) {
         HWND w = probe();
         if (w) return w;
         if (static_cast<int>(GetTickCount() - start) >= timeoutMs) return nullptr;
-        Sleep(POLL_MS);
+        Sleep(pollMs);
     }
 }
 
@@ -335,6 +345,16 @@ HWND DialogControl(int id, std::string& error) {
     return control;
 }
 
+// The window that "client" and "rect" name: main (the default), dialog,
+// list or message.
+HWND NamedWindow(const std::vector<std::string>& words) {
+    const std::string which = words.size() > 1 ? words[1] : "main";
+    if (which == "dialog") return prefDialog;
+    if (which == "list") return GetDlgItem(mainWindow, REPORT_LIST_ID);
+    if (which == "message") return messageBox && IsWindow(messageBox) ? messageBox : nullptr;
+    return mainWindow;
+}
+
 std::string Run(const std::vector<std::string>& words) {
     const std::string& verb = words[0];
     std::string error;
@@ -386,6 +406,10 @@ std::string Run(const std::vector<std::string>& words) {
         PostMessageA(mainWindow, WM_CLOSE, 0, 0);
         return "OK";
     }
+    if (verb == "query-end-session") {
+        const LRESULT answer = Ask(mainWindow, WM_QUERYENDSESSION, 0, 0);
+        return "OK " + std::to_string(answer);
+    }
     if (verb == "dialog") {
         HWND w = WaitFor(Number(words, 1, 10000),
                          [] { return FindQuendalDialog(DIALOG_CAPTION, false); });
@@ -435,6 +459,11 @@ std::string Run(const std::vector<std::string>& words) {
         if (!NeedDialog(error)) return error;
         return IsWindowVisible(prefDialog) ? "OK" : "ERR dialog not visible";
     }
+    if (verb == "no-dialog") {
+        HWND w = WaitFor(Number(words, 1, 1000),
+                         [] { return FindQuendalDialog(DIALOG_CAPTION, false); });
+        return w ? "ERR preferences dialog " + Quote(CaptionOf(w)) : "OK";
+    }
     if (verb == "message") {
         HWND w = WaitFor(Number(words, 1, 10000),
                          [] { return FindQuendalDialog(MESSAGE_CAPTION, true); });
@@ -450,6 +479,50 @@ std::string Run(const std::vector<std::string>& words) {
         if (!WaitGone(messageBox, Number(words, 1, 10000))) return "ERR message box stays";
         messageBox = nullptr;
         return "OK";
+    }
+    if (verb == "ok-to-message") {
+        HWND ok = DialogControl(IDOK, error);
+        if (!ok) return error;
+        const int timeout = Number(words, 1, 10000);
+        const bool ping = words.size() > 2 && words[2] == "ping";
+        LARGE_INTEGER frequency, pressed;
+        QueryPerformanceFrequency(&frequency);
+        const auto since = [&frequency](const LARGE_INTEGER& then) {
+            LARGE_INTEGER now;
+            QueryPerformanceCounter(&now);
+            return static_cast<double>(now.QuadPart - then.QuadPart) /
+                   static_cast<double>(frequency.QuadPart);
+        };
+        int answers = 0;
+        double longest = 0;
+        QueryPerformanceCounter(&pressed);
+        PostMessageA(ok, BM_CLICK, 0, 0);
+        HWND w = WaitFor(timeout, [&] {
+            HWND box = FindQuendalDialog(MESSAGE_CAPTION, true);
+            if (box || !ping) return box;
+            LARGE_INTEGER sent;
+            QueryPerformanceCounter(&sent);
+            DWORD_PTR result = 0;
+            if (SendMessageTimeoutA(mainWindow, WM_NULL, 0, 0, SMTO_NORMAL,
+                                    static_cast<UINT>(timeout), &result)) {
+                ++answers;
+                const double wait = since(sent);
+                if (wait > longest) longest = wait;
+            }
+            return box;
+        }, FINE_POLL_MS);
+        const double seconds = since(pressed);
+        if (!w) return "ERR no message box";
+        messageBox = w;
+        prefDialog = nullptr;
+        char figures[96];
+        snprintf(figures, sizeof figures, "%.3f", seconds);
+        std::string reply = std::string("OK ") + figures + " " + Quote(MessageBoxText(w));
+        if (ping) {
+            snprintf(figures, sizeof figures, " %d %.0f", answers, longest * 1000);
+            reply += figures;
+        }
+        return reply;
     }
     if (verb == "no-message") {
         HWND w = WaitFor(Number(words, 1, 1000),
@@ -498,7 +571,7 @@ std::string Run(const std::vector<std::string>& words) {
         return reply;
     }
     if (verb == "client") {
-        HWND w = words.size() > 1 && words[1] == "dialog" ? prefDialog : mainWindow;
+        HWND w = NamedWindow(words);
         if (!w) return "ERR no such window";
         RECT r;
         GetClientRect(w, &r);
@@ -508,7 +581,7 @@ std::string Run(const std::vector<std::string>& words) {
         return RectText(r);
     }
     if (verb == "rect") {
-        HWND w = words.size() > 1 && words[1] == "dialog" ? prefDialog : mainWindow;
+        HWND w = NamedWindow(words);
         if (!w) return "ERR no such window";
         RECT r;
         GetWindowRect(w, &r);
