@@ -79,13 +79,6 @@ bool ReadCount(std::FILE* file, int32_t& count) {
     return true;
 }
 
-bool ReadCount(DataFile& file, int32_t& count) {
-    unsigned char bytes[4];
-    if (file.Read(0, bytes, 4) != 4) return false;
-    count = GetInt32(bytes);
-    return true;
-}
-
 bool WriteCount(DataFile& file, int32_t count) {
     unsigned char bytes[4];
     PutInt32(bytes, count);
@@ -98,18 +91,13 @@ int32_t WholeRecords(int64_t length) {
     return static_cast<int32_t>((length - 4) / LAST_SCAN_RECORD_SIZE);
 }
 
-// Updates the registry in file, opened and locked, with now for inBoxPath:
-// the time of its record, or a new record written before the count. False
-// when a write did not reach the file. index is the record changed; when
-// inPlace, an existing one, whose old bytes are then left in record.
-bool StoreTime(DataFile& file, const char* inBoxPath, const BrokenDownTime& now,
+// Updates the registry in file, opened and locked and holding count
+// records, with now for inBoxPath: the time of its record, or a new record
+// written before the count. False when a write did not reach the file.
+// index is the record changed; when inPlace, an existing one, whose old
+// bytes are then left in record.
+bool StoreTime(DataFile& file, int32_t count, const char* inBoxPath, const BrokenDownTime& now,
                unsigned char (&record)[LAST_SCAN_RECORD_SIZE], int32_t& index, bool& inPlace) {
-    int32_t count = 0;
-    if (!ReadCount(file, count) || count < 0) {
-        // A file too short to hold its count, or with a negative one, starts
-        // again as an empty registry, so that what is written is well formed.
-        count = 0;
-    }
     for (index = 0; index < count; ++index) {
         if (!ReadRecord(file, index, record)) break;  // the count claims more than the file holds
         if (RecordNames(record, inBoxPath)) {
@@ -182,14 +170,20 @@ void SaveLastScan(QuendalState& state, ShellServices& shell) {
         return;
     }
 
+    // A file too short to hold its count, or with a negative one, starts
+    // again as an empty registry, so that what is written is well formed.
+    unsigned char count[4];
+    const bool hadCount = file.Read(0, count, sizeof count) == sizeof count;
+    const int32_t records = hadCount && GetInt32(count) > 0 ? GetInt32(count) : 0;
     unsigned char record[LAST_SCAN_RECORD_SIZE];
     int32_t index = 0;
     bool inPlace = false;
-    if (StoreTime(file, prefs.inBoxPath, now, record, index, inPlace) && file.Commit()) return;
+    if (StoreTime(file, records, prefs.inBoxPath, now, record, index, inPlace) && file.Commit()) return;
 
-    // Taken back: the file is left as it was (its old length, and a record
-    // whose time was written over gets its old bytes again), so that it
-    // stays well formed.
+    // Taken back: the file is left as it was (its old count, the old bytes of
+    // a record whose time was written over, its old length), so that it
+    // stays well formed and says nothing of this save.
+    if (hadCount) file.Write(0, count, sizeof count);
     if (inPlace) file.Write(static_cast<uint64_t>(RecordOffset(index)), record, sizeof record);
     file.SetLength(static_cast<uint64_t>(length));
     FormatText(state.textBuffer, sizeof state.textBuffer,
