@@ -62,6 +62,7 @@ void ResetMessage(MessageScan& msg) {
 }  // namespace
 
 bool ScanMailbox(QuendalState& state, ShellServices& shell) {
+    state.fileNotSaved = false;
     ScanRun run;
     run.startTime = Now(state);
     run.startLocal = LocalTime(run.startTime);
@@ -127,7 +128,6 @@ bool ScanMailbox(QuendalState& state, ShellServices& shell) {
     }
 
     state.counters = ScanCounters{};
-    state.fileNotSaved = false;
     shell.DrawCounters(state.counters);
 
     run.separator = SeparatorOf(prefs.mailKind);
