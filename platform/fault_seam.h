@@ -28,6 +28,9 @@ struct FileCall {
 struct FileFault {
     bool fail = false;
     size_t done = 0;
+
+    // The bytes of a write of count bytes that go through.
+    size_t Allowed(size_t count) const { return fail && done < count ? done : count; }
 };
 
 using FaultHook = std::function<FileFault(const FileCall&)>;

@@ -220,8 +220,7 @@ namespace {
 // all reach the file; the bytes that did are left.
 bool WriteAll(int fd, const char* path, const char* bytes, size_t count, int64_t offset = -1) {
     const FileFault fault = InjectedFault(FileService::WRITE, path, count);
-    size_t allowed = count;
-    if (fault.fail && fault.done < count) allowed = fault.done;
+    const size_t allowed = fault.Allowed(count);
     size_t done = 0;
     while (done < allowed) {
         const ssize_t n = offset < 0 ? ::write(fd, bytes + done, allowed - done)

@@ -68,8 +68,7 @@ constexpr DWORD LOCK_BYTE_HIGH = 0x100;  // offset 2^40
 // False when they did not all reach the file; the bytes that did are left.
 bool WriteAll(HANDLE file, const char* path, const char* bytes, size_t count, int64_t offset = -1) {
     const FileFault fault = InjectedFault(FileService::WRITE, path, count);
-    size_t allowed = count;
-    if (fault.fail && fault.done < count) allowed = fault.done;
+    const size_t allowed = fault.Allowed(count);
     size_t done = 0;
     while (done < allowed) {
         const size_t left = allowed - done;

@@ -108,8 +108,8 @@ bool StoreTime(DataFile& file, int32_t count, const char* inBoxPath, const Broke
             if (!file.Write(static_cast<uint64_t>(RecordOffset(index)), updated, sizeof updated)) return false;
             // A count that claims more records than the file holds is put
             // right, so that the file left behind is well formed.
-            const int32_t whole = WholeRecords(file.Length());
-            return whole >= count || WriteCount(file, whole);
+            const int64_t length = file.Length();
+            return length < 0 || WholeRecords(length) >= count || WriteCount(file, WholeRecords(length));
         }
     }
     // No record matched: the new one goes right after the last whole record,
