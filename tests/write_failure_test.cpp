@@ -436,8 +436,11 @@ TEST(TwoScans, TwoSavesOfTheRegistryBothLand) {
 // ---- the companion: exit status and messages ----
 
 TEST(CompanionOutput, ReportLinesThatCannotBeWrittenExitWithTwo) {
-    for (StandardOutput output : {StandardOutput::FULL, StandardOutput::CLOSED}) {
+    for (StandardOutput output : {StandardOutput::CLOSED, StandardOutput::FULL}) {
         SCOPED_TRACE(output == StandardOutput::FULL ? "/dev/full" : "closed");
+        if (output == StandardOutput::FULL && access("/dev/full", W_OK) != 0) {
+            GTEST_SKIP() << "this system has no /dev/full";
+        }
         ScanHarness alone;
         CopyField(alone.state.prefs.nickname, "anna");
         ASSERT_TRUE(alone.Scan(TWO_GAMES));
