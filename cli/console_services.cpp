@@ -236,7 +236,7 @@ void ConsoleServices::DrawCounters(const ScanCounters& counters) {
 
 void ConsoleServices::PrintReport() {
     std::string line;
-    for (size_t i = 0; i < lines_.Count(); ++i) {
+    for (size_t i = 0; i < lines_.Count() && !std::ferror(stdout); ++i) {
         lines_.Fetch(i, line);
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);

@@ -74,8 +74,9 @@ public:
     void ExitCommand() override {}
     int StartProgram(const char* commandText) override;
 
-    // After the scan: the report list to standard output, one line each, and
-    // the four counter lines to standard error.
+    // After the scan: the report list to standard output, one line each
+    // (stopping at the first that cannot be written), and the four counter
+    // lines to standard error.
     void PrintReport();
     void PrintCounters(const ScanCounters& counters);
 

@@ -3,8 +3,10 @@
 // directory as the start directory. Its flags mirror the dialog's fields and
 // override the record read from the preference file; --save-prefs writes the
 // resulting record for the Windows program instead of scanning.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -237,7 +239,9 @@ const char USAGE_TAIL[] =
     "\n"
     "Exit status: 0 at least one game imported (or the record saved), 1 none\n"
     "imported, 2 the scan could not start (in-box or PGN file not opened, no\n"
-    "memory) or the record could not be read or saved, 64 usage error.\n";
+    "memory, another scan writing the PGN file), a file of the scan could not be\n"
+    "saved whole (a full disk, say), standard output could not be written, or\n"
+    "the record could not be read or saved, 64 usage error.\n";
 
 void PrintUsage() {
     const Preferences defaults = DefaultPreferences();
@@ -355,39 +359,52 @@ std::string ParseArguments(int argc, char** argv, Request& request) {
     return std::string();
 }
 
-// --save-prefs: writes the record and reads it back, since the write itself
-// reports nothing.
-int SavePreferences(const QuendalState& state, const char* path) {
+// --save-prefs: writes the record; a failure has its message.
+int SavePreferences(QuendalState& state, const char* path) {
     if (SameFile(path, TerminatedTexts(state.prefs).inBoxPath)) {
         return UsageError(std::string("--save-prefs would overwrite the in-box file \"") + path +
                           "\"");
     }
-    WritePreferenceFile(state.prefs, path);
-    Preferences written;
-    std::memset(&written, 0, sizeof written);
-    std::FILE* check = std::fopen(path, "rb");
-    size_t got = 0;
-    if (check != nullptr) {
-        got = std::fread(&written, 1, sizeof written, check);
-        std::fclose(check);
-    }
-    if (got != sizeof written || std::memcmp(&written, &state.prefs, sizeof written) != 0) {
-        std::fprintf(stderr, "message: Error: I can't write preference file \"%s\".\n", path);
-        return EXIT_NO_START;
-    }
+    ConsoleServices console(false);
+    if (!SavePreferenceFile(state, path, console)) return EXIT_NO_START;
     std::printf("%s\n", path);
     return EXIT_GAMES;
+}
+
+// Standard input, output and error must be open before any file is: a file
+// opened in place of a closed one would receive the report lines or the
+// messages. A closed one is taken by /dev/null opened for reading only, so
+// that writes to it still fail, as they would to the closed descriptor.
+void HoldStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int held = ::open("/dev/null", O_RDONLY);
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+    }
+}
+
+// The end of every run that printed on standard output (the report list,
+// the help, the saved record's path): what could not be written there, to a
+// closed or full output, is an error of its own.
+int OutputChecked(int status) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    std::fputs("message: Error: I can't write on standard output.\n", stderr);
+    return EXIT_NO_START;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    HoldStandardDescriptors();
     Request request;
     const std::string problem = ParseArguments(argc, argv, request);
     if (!problem.empty()) return UsageError(problem);
     if (request.help) {
         PrintUsage();
-        return EXIT_GAMES;
+        return OutputChecked(EXIT_GAMES);
     }
 
     // The start directory must fit its 254-character text: a cut one would
@@ -406,7 +423,7 @@ int main(int argc, char** argv) {
     if (request.prefsFile != nullptr) {
         state.prefs = DefaultPreferences();
         if (!ReadPreferenceFile(state.prefs, request.prefsFile)) {
-            std::fprintf(stderr, "message: Error: I can't open preference file \"%s\".\n",
+            std::fprintf(stderr, "message: Error: I can't read preference file \"%s\".\n",
                          request.prefsFile);
             return EXIT_NO_START;
         }
@@ -414,12 +431,12 @@ int main(int argc, char** argv) {
     }
     for (const Override& o : request.overrides) o.option->set(state.prefs, o.value.c_str());
 
-    if (request.save) return SavePreferences(state, request.savePath);
+    if (request.save) return OutputChecked(SavePreferences(state, request.savePath));
 
     ConsoleServices console(isatty(STDERR_FILENO) != 0);
     const bool ran = ScanMailbox(state, console);
     console.PrintReport();
     console.PrintCounters(state.counters);
-    if (!ran) return EXIT_NO_START;
-    return state.counters.gamesFound > 0 ? EXIT_GAMES : EXIT_NO_GAMES;
+    if (!ran || state.fileNotSaved) return OutputChecked(EXIT_NO_START);
+    return OutputChecked(state.counters.gamesFound > 0 ? EXIT_GAMES : EXIT_NO_GAMES);
 }

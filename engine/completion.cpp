@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/scan.h"
 #include "engine/text.h"
@@ -12,18 +13,51 @@ namespace {
 
 constexpr size_t REPORT_FILE_BUFFER = 256 * 1024;  // report list bytes gathered per write
 
-// fopen with a stream buffer of REPORT_FILE_BUFFER bytes, so the report
-// lines are not written one at a time. The buffer is set before anything
-// else is done with the stream; the stream keeps its own when that fails.
-std::FILE* OpenBuffered(const char* path, const char* mode) {
-    std::FILE* file = std::fopen(path, mode);
-    if (file != nullptr) std::setvbuf(file, nullptr, _IOFBF, REPORT_FILE_BUFFER);
-    return file;
-}
-
 bool IsDirectory(const char* path) {
     struct stat status;
     return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// Opens the report list file and locks it, waiting a moment for another
+// scan whose list goes to the same file, so that two lists are never mixed.
+// In create mode the file is emptied only once the lock is held; a file that
+// cannot be opened for writing (a read-only one) is deleted and made anew,
+// but never a directory. Gives the length the file had before this list
+// (0 in create mode), or -1 when it cannot be written.
+int64_t OpenReportFile(DataFile& file, const char* path, bool create) {
+    bool opened = file.Open(path, true);
+    if (!opened && create && !IsDirectory(path)) {
+        std::remove(path);
+        opened = file.Open(path, true);
+    }
+    if (!opened || !file.Lock()) return -1;
+    if (create && !file.SetLength(0)) return -1;
+    return file.Length();
+}
+
+// Writes the report list's lines, each with CR LF, and the two empty lines
+// after them, from offset start on; false when a write did not reach the file.
+bool WriteReportLines(DataFile& file, uint64_t start, ShellServices& shell) {
+    const int count = shell.ReportListCount();
+    std::string bytes;
+    bytes.reserve(REPORT_FILE_BUFFER);
+    uint64_t at = start;
+    auto put = [&](bool last) {
+        if (!last && bytes.size() < REPORT_FILE_BUFFER) return true;
+        const bool written = file.Write(at, bytes.data(), bytes.size());
+        at += bytes.size();
+        bytes.clear();
+        return written;
+    };
+    char line[REPORT_LINE_BUFFER];
+    for (int i = 0; i < count; ++i) {
+        shell.ReportListLine(i, line, sizeof line);
+        bytes += line;
+        bytes += "\r\n";
+        if (!put(false)) return false;
+    }
+    bytes += "\r\n\r\n";
+    return put(true) && file.Commit();
 }
 
 // Copies commandLine with pgnPath put in place of each of its first three
@@ -52,50 +86,39 @@ void ExpandCommandLine(const char* commandLine, const char* pgnPath, char* out, 
 const char* WriteReportList(QuendalState& state, ShellServices& shell) {
     static char reportPath[256];
     const Preferences prefs = TerminatedTexts(state.prefs);
-    const int count = shell.ReportListCount();
 
     CopyText(reportPath, sizeof reportPath, prefs.pgnPath);
     ReplaceExtension(reportPath, ".LST");
     if (EqualsNoCase(reportPath, prefs.pgnPath)) ReplaceExtension(reportPath, ".LS");
 
-    std::FILE* file = nullptr;
     // The report list file must never be the in-box itself: deleting or
     // rewriting it would lose the user's mail. Nor may it be the PGN file,
     // which happens when the PGN path leaves no room for an extension.
     const bool isInBox = SameFile(reportPath, prefs.inBoxPath) != 0;
     const bool isPgn = EqualsNoCase(reportPath, prefs.pgnPath) != 0 ||
                        SameFile(reportPath, prefs.pgnPath) != 0;
-    if (!isInBox && !isPgn) {
-        if (prefs.openMode == OPEN_CREATE) {
-            // Only a file is deleted; a directory of that name stays, and the
-            // open below then fails with the message.
-            if (!IsDirectory(reportPath)) std::remove(reportPath);
-            file = OpenBuffered(reportPath, "wb");
-        } else {
-            file = OpenBuffered(reportPath, "r+b");
-            if (file != nullptr) {
-                std::fseek(file, 0, SEEK_END);
-            } else {
-                file = OpenBuffered(reportPath, "wb");
-            }
-        }
-    }
-    if (file == nullptr) {
+    DataFile file;
+    const int64_t start =
+        isInBox || isPgn ? -1 : OpenReportFile(file, reportPath, prefs.openMode == OPEN_CREATE);
+    if (start < 0) {
         FormatText(state.textBuffer, sizeof state.textBuffer,
                    "Error while opening list report file: \"%s\".", reportPath);
         shell.ShowMessage(state.textBuffer, MSG_INFORMATION);
         CopyText(reportPath, sizeof reportPath, "NO FILE");
+        state.fileNotSaved = true;
         return reportPath;
     }
 
-    char line[REPORT_LINE_BUFFER];
-    for (int i = 0; i < count; ++i) {
-        shell.ReportListLine(i, line, sizeof line);
-        std::fputs(line, file);
-        std::fputs("\r\n", file);
+    if (!WriteReportLines(file, static_cast<uint64_t>(start), shell)) {
+        // Taken back: the old lists stay exactly as they were, with no part
+        // of this one after them.
+        file.SetLength(static_cast<uint64_t>(start));
+        FormatText(state.textBuffer, sizeof state.textBuffer,
+                   "Error: I can't write list report file \"%s\": the disk may be full.", reportPath);
+        shell.ShowMessage(state.textBuffer, MSG_INFORMATION);
+        CopyText(reportPath, sizeof reportPath, "NO FILE");
+        state.fileNotSaved = true;
     }
-    std::fputs("\r\n\r\n", file);
-    std::fclose(file);
     return reportPath;
 }
 
@@ -123,8 +146,9 @@ void LaunchProgram(QuendalState& state, ShellServices& shell) {
     shell.ShowMessage(state.shortTextBuffer, MSG_INFORMATION);
 }
 
-void CompleteScan(QuendalState& state, ShellServices& shell) {
+void CompleteScan(QuendalState& state, ShellServices& shell, OutputFile& pgnFile) {
     if (state.counters.gamesFound == 0) {
+        pgnFile.Close();
         shell.ShowMessage("Sorry, I've not founded any chess games.", MSG_INFORMATION);
         return;
     }
@@ -133,6 +157,7 @@ void CompleteScan(QuendalState& state, ShellServices& shell) {
     if (!prefs.runProgram) {
         char reportPath[256];
         CopyText(reportPath, sizeof reportPath, WriteReportList(state, shell));
+        pgnFile.Close();
         const char* verb = prefs.openMode == OPEN_CREATE ? "saved in" : "added to";
         FormatText(state.textBuffer, sizeof state.textBuffer,
                    "Import chess games terminated\r\n\r\nImported %d chess games and %s "
@@ -143,5 +168,6 @@ void CompleteScan(QuendalState& state, ShellServices& shell) {
         return;
     }
     WriteReportList(state, shell);
+    pgnFile.Close();
     LaunchProgram(state, shell);
 }

@@ -62,6 +62,7 @@ void ResetMessage(MessageScan& msg) {
 }  // namespace
 
 bool ScanMailbox(QuendalState& state, ShellServices& shell) {
+    state.fileNotSaved = false;
     ScanRun run;
     run.startTime = Now(state);
     run.startLocal = LocalTime(run.startTime);
@@ -119,7 +120,7 @@ bool ScanMailbox(QuendalState& state, ShellServices& shell) {
     // save would write the record over the games).
     const bool create = prefs.openMode == OPEN_CREATE;
     if (SameFile(prefs.inBoxPath, prefs.pgnPath) || SameFile(state.preferencePath, prefs.pgnPath) ||
-        !run.pgnFile.Open(prefs.pgnPath, create, !create)) {
+        !run.pgnFile.Open(prefs.pgnPath, create)) {
         FormatText(state.textBuffer, sizeof state.textBuffer,
                    "Error: I can't open (or create) output PGN games file \"%s\".", prefs.pgnPath);
         shell.ShowMessage(state.textBuffer, MSG_INFORMATION);
@@ -132,8 +133,10 @@ bool ScanMailbox(QuendalState& state, ShellServices& shell) {
     run.separator = SeparatorOf(prefs.mailKind);
     run.cursor = run.mailbox;
 
+    // A write that failed ends the loop: the disk is full, and the games of
+    // this scan are taken back after it.
     MessageScan msg;
-    while (run.cursor < run.mailboxEnd) {
+    while (run.cursor < run.mailboxEnd && !run.pgnFile.Failed()) {
         char* afterSubject = run.landmarks.subject.Find(run.cursor);
         if (afterSubject == nullptr) break;
         msg.resumeAt = afterSubject;
@@ -180,11 +183,28 @@ bool ScanMailbox(QuendalState& state, ShellServices& shell) {
         run.cursor = msg.resumeAt;
     }
 
-    run.pgnFile.Close();
+    // The PGN file stays open, and locked, until the report list is written.
+    // A scan whose games did not all reach it leaves the file as it was
+    // before the scan (the old games of append mode, an empty file in create
+    // mode) and completes nothing: no last-scan time that would make the
+    // next scan skip these games, no report list, no final message and no
+    // program start.
+    const bool pgnWritten = run.pgnFile.Finish();
+    if (!pgnWritten) run.pgnFile.TakeBack();
     AppendSummary(prefs, state, run, shell);
     buffer.Release();
     run.mailbox = run.mailboxEnd = run.cursor = nullptr;
     InsertReportHead(prefs, state, run, shell);
-    CompleteScan(state, shell);
+    if (!pgnWritten) {
+        run.pgnFile.Close();
+        state.fileNotSaved = true;
+        FormatText(state.textBuffer, sizeof state.textBuffer,
+                   "Error: I can't write output PGN games file \"%s\": the disk may be full. No games of "
+                   "this scan were saved.",
+                   prefs.pgnPath);
+        shell.ShowMessage(state.textBuffer, MSG_INFORMATION);
+        return true;
+    }
+    CompleteScan(state, shell, run.pgnFile);
     return true;
 }

@@ -28,7 +28,7 @@ struct ScanRun {
     char* mailbox;                      // in-box bytes, NUL turned to space, then two NULs
     uint32_t mailboxSize;               // the in-box size in bytes
     char* mailboxEnd;                   // mailbox + mailboxSize: the first of the two NULs
-    OutputFile pgnFile;                 // the output PGN file, open for the whole loop
+    OutputFile pgnFile;                 // the output PGN file, open and locked for the whole scan
     const char* separator;              // the text that begins a message in this in-box kind
     char* cursor;                       // where the next Subject search starts
     char referenceDate[20];             // what received dates are compared with
@@ -62,7 +62,9 @@ struct MessageScan {
 // One scan with the preferences of state, exactly as "Start games extraction"
 // followed by OK runs it. False when it could not start (the in-box or the
 // PGN file could not be opened, or no memory for the in-box): its message has
-// then been shown and nothing was written.
+// then been shown and nothing was written. A scan that ran but could not save
+// one of its files whole (PGN file, report list file, LastScan.dat) has shown
+// that file's message and sets state.fileNotSaved.
 bool ScanMailbox(QuendalState& state, ShellServices& shell);
 
 // ---- the steps of a scan, in the order the loop runs them ----
@@ -99,7 +101,10 @@ void InsertReportHead(const Preferences& prefs, QuendalState& state, const ScanR
                       ShellServices& shell);
 const char* FormatGameDate(const char* date);
 
-void CompleteScan(QuendalState& state, ShellServices& shell);
+// pgnFile is the PGN file, written whole and still locked, so that no other
+// scan writes it or the report list meanwhile; it is closed before the final
+// message or the program start (a started program must be able to open it).
+void CompleteScan(QuendalState& state, ShellServices& shell, OutputFile& pgnFile);
 const char* WriteReportList(QuendalState& state, ShellServices& shell);
 void LaunchProgram(QuendalState& state, ShellServices& shell);
 

@@ -1,6 +1,7 @@
 // The lasting state's clock and the start-up load of the preferences.
 #include "engine/state.h"
 
+#include "engine/shell_services.h"
 #include "engine/text.h"
 #include "platform/files.h"
 
@@ -41,4 +42,18 @@ void StartupLoad(QuendalState& state, const char* currentDirectory) {
                    PATH_SEPARATOR);
         CopyField(state.prefs.pgnPath, pgnPath);
     }
+}
+
+bool SavePreferenceFile(QuendalState& state, const char* path, ShellServices& shell) {
+    const PrefsWrite written = WritePreferenceFile(state.prefs, path);
+    if (written == PrefsWrite::WRITTEN) return true;
+    if (written == PrefsWrite::NOT_OPENED) {
+        FormatText(state.textBuffer, sizeof state.textBuffer, "Error: I can't write preference file \"%s\".",
+                   path);
+    } else {
+        FormatText(state.textBuffer, sizeof state.textBuffer,
+                   "Error: I can't write preference file \"%s\": the disk may be full.", path);
+    }
+    shell.ShowMessage(state.textBuffer, MSG_INFORMATION);
+    return false;
 }

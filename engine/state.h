@@ -44,6 +44,7 @@ struct QuendalState {
     char scanStamp[SCAN_STAMP_SIZE] = {};      // "scanned in date: ..." or the period of the games
     char textBuffer[TEXT_BUFFER_SIZE] = {};            // general buffer for messages and lines
     char shortTextBuffer[SHORT_TEXT_BUFFER_SIZE] = {};  // general buffer for short messages
+    bool fileNotSaved = false;  // the last scan could not save one of its files whole (its message was shown)
 
     // The clock of scans and saves; unset means the system clock. Tests set it.
     std::function<time_t()> clock;
@@ -60,3 +61,9 @@ BrokenDownTime LocalTime(time_t t);
 // over the defaults and, when there is none, puts pgnPath in that directory
 // ("%s\MyGames.pgn").
 void StartupLoad(QuendalState& state, const char* currentDirectory);
+
+class ShellServices;
+
+// Writes the preference record to path (the exit save, "Save preferences
+// ...", the companion's --save-prefs). A failure shows its message; false then.
+bool SavePreferenceFile(QuendalState& state, const char* path, ShellServices& shell);

@@ -287,6 +287,51 @@ bool ReadPlayersLine(Text line, PlayersLine& players) {
     return !players.white.empty() && !players.black.empty();
 }
 
+// Whether a line holding " vs. " names the table's players: the word just
+// before " vs. " (without White's rating in parentheses and without an
+// opening parenthesis) must begin with White's name, the word after it (up
+// to a blank or a parenthesis) with Black's. "Game 12 (Anna vs. Bruno)"
+// names Anna and Bruno.
+bool NamesThePlayers(Text line, Text white, Text black) {
+    size_t vs = FindFold(line, " vs. ");
+    Text left = TrimRight(line.substr(0, vs));
+    if (!left.empty() && left.back() == ')') {
+        size_t open = left.rfind('(');
+        if (open != Text::npos) left = TrimRight(left.substr(0, open));
+    }
+    size_t start = left.size();
+    while (start > 0 && !IsBlank(left[start - 1])) --start;
+    Text before = left.substr(start);
+    while (!before.empty() && before.front() == '(') before.remove_prefix(1);
+    Text right = TrimLeft(line.substr(vs + 5));
+    size_t n = 0;
+    while (n < right.size() && !IsBlank(right[n]) && right[n] != '(' && right[n] != ')') ++n;
+    return StartsWithFold(before, white) && StartsWithFold(right.substr(0, n), black);
+}
+
+// The lines that begin a mail: its envelope line and the headers that
+// every mail client writes at its top.
+const char* const MAIL_HEADERS[] = {"From ", "From:", "Date:", "Return-path:", "Received:",
+                                    "Message-ID:"};
+
+// Whether the text holds more than the one game of the table: another mail
+// (its envelope line or headers, or a Subject anywhere, as the scan finds
+// it) or a players' line that names other players. A game text runs on to
+// the next separator that the scan finds, so it may hold whole mails that
+// follow; converting only the table would drop them.
+bool HoldsMoreThanTheGame(Text text, Text white, Text black) {
+    if (FindFold(text, "subject:") != Text::npos) return true;
+    LineCursor cursor{text};
+    Text line;
+    while (cursor.Next(line)) {
+        for (const char* header : MAIL_HEADERS) {
+            if (StartsWithFold(line, header)) return true;
+        }
+        if (FindFold(line, " vs. ") != Text::npos && !NamesThePlayers(line, white, black)) return true;
+    }
+    return false;
+}
+
 // A rating is written as an Elo only when it is a plain positive number.
 bool IsRatingNumber(Text rating) {
     return IsDigits(rating) && rating.size() <= 5 && rating[0] != '0';
@@ -513,6 +558,9 @@ bool ConvertTextGame(const char* begin, const char* end, bool stripRecentTags, s
             if (peek.Next(rule) && IsRuleLine(rule)) return false;
         }
     }
+
+    // Converting must never drop text that a reader would miss.
+    if (HoldsMoreThanTheGame(cursor.text, headerWhite, headerBlack)) return false;
 
     Text white = headerWhite, black = headerBlack, whiteRating, blackRating;
     std::string date = "????.??.??";

@@ -28,7 +28,9 @@
 // The table is refused (false) when a row is out of order or holds anything
 // but moves and clock times, when the end line with the result is missing,
 // when the players' line does not agree with the table's names, or when the
-// text holds a second move table (converting one would drop the other).
+// text holds more than the one game: a second move table, another players'
+// line that names other players, or another mail (an envelope line, a mail
+// header or a Subject), which converting the table would drop.
 // Nothing outside [begin, end) is ever read; the text need not be
 // NUL-terminated.
 bool ConvertTextGame(const char* begin, const char* end, bool stripRecentTags, std::string& out);

@@ -41,7 +41,14 @@ bool GrowLoadedFile(LoadedFile& file, size_t bytes);
 // Releases the buffer (a null one too) and empties file.
 void ReleaseLoadedFile(LoadedFile& file);
 
-// The output PGN file, open for writing from the set-up to the end of the loop.
+// How long a lock that another Quendal holds is waited for, where waiting
+// is right (LastScan.dat, the report list file): their holders keep them for
+// a moment only.
+constexpr int LOCK_WAIT_MS = 10000;
+
+// The output PGN file, open for writing from the set-up to the end of the
+// scan. Every write is checked: once one fails, Failed() says so and every
+// later write is dropped.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -49,13 +56,27 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile() { Close(); }
 
-    // create: the file is made anew (an existing one is emptied); otherwise it
-    // is opened or created, and with toEnd the writes go to its end.
-    bool Open(const char* path, bool create, bool toEnd);
-    // Appends the bytes in order. Natively they may wait in a buffer until
-    // it is full or the file is closed; a failing write is not reported.
-    void Write(const char* bytes, size_t count);
-    // Writes what still waits and closes the file.
+    // Opens the file, or creates it, and takes an exclusive lock on it that
+    // lasts until Close (natively a lock that every quendal-scan asks for;
+    // on Windows the file is opened with no sharing). The lock is never
+    // waited for: false when the file cannot be opened or another scan holds
+    // it, and the file is then left untouched. create: the file is emptied
+    // once the lock is held; otherwise the writes go to its end.
+    bool Open(const char* path, bool create);
+    // Appends the bytes in order; they may wait in a buffer until it is full
+    // or Finish. False when this write or an earlier one failed.
+    bool Write(const char* bytes, size_t count);
+    bool Failed() const { return failed_; }
+    // Writes everything that waits and ends the writing, checking it as a
+    // close does (natively a network file system may report a failed write
+    // only then). The file stays open and locked until Close. True when
+    // every byte reached the file.
+    bool Finish();
+    // Cuts the file back to the length it had when it was opened (0 in
+    // create mode), so that a scan whose writes failed leaves no part of its
+    // games behind it. False when the file cannot be cut (a pipe, say).
+    bool TakeBack();
+    // Finishes, if that was not done, and closes the file: the lock ends.
     void Close();
     bool IsOpen() const;
 
@@ -64,9 +85,51 @@ private:
     void Flush();
 
     intptr_t handle_ = -1;
-    char* buffer_ = nullptr;    // natively: writes gathered here, 1 MiB at a time
+    char path_[256] = {};       // for the failure seam
+    int64_t start_ = -1;        // the length at the open; -1 for a file that cannot be cut
+    bool failed_ = false;       // a write, or the check at Finish, failed
+    bool finished_ = false;     // Finish has run
+    char* buffer_ = nullptr;    // writes gathered here, 1 MiB at a time
     size_t buffered_ = 0;       // bytes waiting in buffer_
     Writer* writer_ = nullptr;  // none: buffers are written on the caller's thread
+};
+
+// A small file read and written in place: the report list file, LastScan.dat
+// and the preference file. Nothing is buffered and every call is checked.
+class DataFile {
+public:
+    DataFile() = default;
+    DataFile(const DataFile&) = delete;
+    DataFile& operator=(const DataFile&) = delete;
+    ~DataFile() { Close(); }
+
+    // Opens an existing regular file for reading and writing, or with create
+    // makes a missing one (empty). False when it cannot be opened, and for a
+    // directory, a pipe or a device.
+    bool Open(const char* path, bool create);
+    // An exclusive lock that lasts until Close. When another Quendal holds
+    // it, waits up to LOCK_WAIT_MS for it; false when it did not come.
+    // Readers of the file are not kept out.
+    bool Lock();
+    // Reads up to count bytes at offset: the bytes read, fewer at the file's
+    // end, 0 on a failure.
+    size_t Read(uint64_t offset, void* bytes, size_t count);
+    // Writes all count bytes at offset. False when they did not all reach
+    // the file (a full disk); the bytes that did are left.
+    bool Write(uint64_t offset, const void* bytes, size_t count);
+    // The file's length, or -1 when it cannot be told.
+    int64_t Length();
+    // Makes the file length bytes long.
+    bool SetLength(uint64_t length);
+    // Checks, as a close does, that everything written reached the file; the
+    // file stays open (and locked) so that a failure can still be taken back.
+    bool Commit();
+    void Close();
+    bool IsOpen() const { return handle_ != -1; }
+
+private:
+    intptr_t handle_ = -1;
+    char path_[256] = {};  // for the failure seam
 };
 
 // 1 when both paths name one existing file, however they are spelled.

@@ -1,13 +1,16 @@
 // File services on POSIX systems, for the companion and the native tests.
 #include "platform/files.h"
+#include "platform/fault_seam.h"
 #include "platform/heap_buffer.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cerrno>
 #include <cstdint>
@@ -212,29 +215,74 @@ LoadStatus LoadWholeFile(const char* path, uint32_t reserve, LoadedFile& out) {
 
 namespace {
 
-// Writes all count bytes to fd; a failing write is not reported.
-void WriteAll(int fd, const char* bytes, size_t count) {
-    while (count > 0) {
-        ssize_t n = ::write(fd, bytes, count);
+// The one choke point of every write: all count bytes to fd, at offset or,
+// when offset is negative, at the file's position. False when they did not
+// all reach the file; the bytes that did are left.
+bool WriteAll(int fd, const char* path, const char* bytes, size_t count, int64_t offset = -1) {
+    const FileFault fault = InjectedFault(FileService::WRITE, path, count);
+    const size_t allowed = fault.Allowed(count);
+    size_t done = 0;
+    while (done < allowed) {
+        const ssize_t n = offset < 0 ? ::write(fd, bytes + done, allowed - done)
+                                     : ::pwrite(fd, bytes + done, allowed - done,
+                                                static_cast<off_t>(offset + static_cast<int64_t>(done)));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        bytes += n;
-        count -= static_cast<size_t>(n);
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
     }
+    return !fault.fail;
+}
+
+// The check a close makes of what was written (a network file system may
+// report a failed write only then), made on a duplicate so that fd, and its
+// lock, stay.
+bool CheckAtClose(int fd, const char* path) {
+    bool checked = !InjectedFault(FileService::CLOSE, path, 0).fail;
+    const int copy = ::dup(fd);
+    if (copy >= 0 && ::close(copy) != 0 && errno != EINTR) checked = false;
+    return checked;
+}
+
+// An exclusive lock on fd's file, for every Quendal that asks for one. With
+// wait, a lock that another holds is tried again until LOCK_WAIT_MS have
+// passed. A file system that keeps no locks is written without one.
+bool LockWhole(int fd, const char* path, bool wait) {
+    if (InjectedFault(FileService::LOCK, path, 0).fail) return false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(LOCK_WAIT_MS);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return true;
+        if (!wait || std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+bool IsRegular(int fd) {
+    struct stat status;
+    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+void CopyPath(char (&to)[256], const char* path) {
+    std::strncpy(to, path, sizeof to - 1);
+    to[sizeof to - 1] = '\0';
 }
 
 }  // namespace
 
 // A full buffer is handed to a thread of its own that writes it while the
 // scan fills the other one; the file gets the same bytes in the same order,
-// and Close returns only once all of them are written.
+// and Finish returns only once all of them are written. After a failed
+// write the buffers handed over are dropped.
 struct OutputFile::Writer {
     std::mutex lock;
     std::condition_variable changed;
     int fd = -1;
+    const char* path = "";
     char* full = nullptr;    // the buffer being written, or null when idle
     size_t fullCount = 0;
     char* spare = nullptr;   // the buffer to fill next, once it is free
+    bool failed = false;     // a write failed
     bool stop = false;
     std::thread thread;
 
@@ -245,9 +293,11 @@ struct OutputFile::Writer {
             if (full == nullptr) return;  // stop, with nothing left to write
             char* bytes = full;
             const size_t count = fullCount;
+            const bool skip = failed;
             held.unlock();
-            WriteAll(fd, bytes, count);
+            const bool written = skip || WriteAll(fd, path, bytes, count);
             held.lock();
+            if (!written) failed = true;
             spare = bytes;
             full = nullptr;
             changed.notify_all();
@@ -255,44 +305,65 @@ struct OutputFile::Writer {
     }
 
     // Waits until the thread is idle, then gives it bytes to write and
-    // returns the free buffer to fill next.
-    char* Hand(char* bytes, size_t count) {
+    // returns the free buffer to fill next. False when a write has failed.
+    bool Hand(char*& bytes, size_t count) {
         std::unique_lock<std::mutex> held(lock);
         changed.wait(held, [this] { return full == nullptr; });
         char* next = spare;
         spare = nullptr;
         full = bytes;
         fullCount = count;
+        bytes = next;
         changed.notify_all();
-        return next;
+        return !failed;
     }
 
-    // Waits until everything handed over is written.
-    void Drain() {
+    // Waits until everything handed over is written; false when a write failed.
+    bool Drain() {
         std::unique_lock<std::mutex> held(lock);
         changed.wait(held, [this] { return full == nullptr; });
+        return !failed;
     }
 
-    void Finish() {
+    bool Finish() {
+        bool written;
         {
             std::unique_lock<std::mutex> held(lock);
             changed.wait(held, [this] { return full == nullptr; });
             stop = true;
+            written = !failed;
             changed.notify_all();
         }
         thread.join();
+        return written;
     }
 };
 
-bool OutputFile::Open(const char* path, bool create, bool toEnd) {
+bool OutputFile::Open(const char* path, bool create) {
     Close();
+    failed_ = false;
+    finished_ = false;
+    CopyPath(path_, path);
     // O_NONBLOCK: a named pipe without a reader fails at once instead of
-    // waiting for one; the writes that follow block as usual.
-    int flags = O_WRONLY | O_CREAT | O_NONBLOCK | (create ? O_TRUNC : 0);
-    int fd = ::open(path, flags, 0644);
+    // waiting for one; the writes that follow block as usual. No O_TRUNC:
+    // the file is emptied only once the lock shows that no other scan is
+    // writing it.
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_NONBLOCK, 0644);
     if (fd < 0) return false;
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (toEnd) ::lseek(fd, 0, SEEK_END);
+    if (!LockWhole(fd, path_, false)) {
+        ::close(fd);
+        return false;
+    }
+    start_ = -1;
+    if (IsRegular(fd)) {
+        if (create && ::ftruncate(fd, 0) != 0) {
+            ::close(fd);
+            return false;
+        }
+        const off_t end = ::lseek(fd, 0, SEEK_END);
+        start_ = end < 0 ? -1 : static_cast<int64_t>(end);
+    }
     handle_ = fd;
     buffer_ = static_cast<char*>(std::malloc(OUTPUT_BUFFER));  // none: unbuffered writes
     char* second = buffer_ != nullptr ? static_cast<char*>(std::malloc(OUTPUT_BUFFER)) : nullptr;
@@ -300,6 +371,7 @@ bool OutputFile::Open(const char* path, bool create, bool toEnd) {
         Writer* writer = new (std::nothrow) Writer;
         if (writer != nullptr) {
             writer->fd = fd;
+            writer->path = path_;
             writer->spare = second;
             try {
                 writer->thread = std::thread([writer] { writer->Run(); });
@@ -316,45 +388,104 @@ bool OutputFile::Open(const char* path, bool create, bool toEnd) {
 // The writes are gathered in a buffer of 1 MiB (two small writes per game
 // would otherwise cost two system calls each); without that buffer they go
 // straight to the file.
-void OutputFile::Write(const char* bytes, size_t count) {
-    if (handle_ < 0) return;
+bool OutputFile::Write(const char* bytes, size_t count) {
+    if (handle_ < 0 || finished_ || failed_) return false;
     if (buffer_ != nullptr && count < OUTPUT_BUFFER) {
         if (count > OUTPUT_BUFFER - buffered_) Flush();
+        if (failed_) return false;
         std::memcpy(buffer_ + buffered_, bytes, count);
         buffered_ += count;
-        return;
+        return true;
     }
     Flush();
-    if (writer_ != nullptr) writer_->Drain();  // what was handed over goes first
-    WriteAll(static_cast<int>(handle_), bytes, count);
+    if (writer_ != nullptr && !writer_->Drain()) failed_ = true;  // what was handed over goes first
+    if (!failed_ && !WriteAll(static_cast<int>(handle_), path_, bytes, count)) failed_ = true;
+    return !failed_;
 }
 
 void OutputFile::Flush() {
-    if (handle_ >= 0 && buffered_ > 0) {
+    if (handle_ >= 0 && buffered_ > 0 && !failed_) {
         if (writer_ != nullptr) {
-            buffer_ = writer_->Hand(buffer_, buffered_);
-        } else {
-            WriteAll(static_cast<int>(handle_), buffer_, buffered_);
+            if (!writer_->Hand(buffer_, buffered_)) failed_ = true;
+        } else if (!WriteAll(static_cast<int>(handle_), path_, buffer_, buffered_)) {
+            failed_ = true;
         }
     }
     buffered_ = 0;
 }
 
-void OutputFile::Close() {
+bool OutputFile::Finish() {
+    if (handle_ < 0) return false;
+    if (finished_) return !failed_;
     Flush();
     if (writer_ != nullptr) {
-        writer_->Finish();
+        if (!writer_->Finish()) failed_ = true;
         std::free(writer_->spare);
         delete writer_;
         writer_ = nullptr;
     }
-    if (handle_ >= 0) ::close(static_cast<int>(handle_));
-    handle_ = -1;
     std::free(buffer_);
     buffer_ = nullptr;
+    if (!failed_ && !CheckAtClose(static_cast<int>(handle_), path_)) failed_ = true;
+    finished_ = true;
+    return !failed_;
+}
+
+bool OutputFile::TakeBack() {
+    if (handle_ < 0 || start_ < 0) return false;
+    return ::ftruncate(static_cast<int>(handle_), static_cast<off_t>(start_)) == 0;
+}
+
+void OutputFile::Close() {
+    if (handle_ >= 0) Finish();
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+    handle_ = -1;
 }
 
 bool OutputFile::IsOpen() const { return handle_ >= 0; }
+
+bool DataFile::Open(const char* path, bool create) {
+    Close();
+    CopyPath(path_, path);
+    const int fd = ::open(path, O_RDWR | O_NONBLOCK | (create ? O_CREAT : 0), 0644);
+    if (fd < 0) return false;
+    if (!IsRegular(fd)) {
+        ::close(fd);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    handle_ = fd;
+    return true;
+}
+
+bool DataFile::Lock() { return handle_ >= 0 && LockWhole(static_cast<int>(handle_), path_, true); }
+
+size_t DataFile::Read(uint64_t offset, void* bytes, size_t count) {
+    if (handle_ < 0 || InjectedFault(FileService::READ, path_, count).fail) return 0;
+    return ReadAt(static_cast<int>(handle_), static_cast<char*>(bytes), count, static_cast<size_t>(offset));
+}
+
+bool DataFile::Write(uint64_t offset, const void* bytes, size_t count) {
+    return handle_ >= 0 && WriteAll(static_cast<int>(handle_), path_, static_cast<const char*>(bytes), count,
+                                    static_cast<int64_t>(offset));
+}
+
+int64_t DataFile::Length() {
+    struct stat status;
+    if (handle_ < 0 || ::fstat(static_cast<int>(handle_), &status) != 0) return -1;
+    return static_cast<int64_t>(status.st_size);
+}
+
+bool DataFile::SetLength(uint64_t length) {
+    return handle_ >= 0 && ::ftruncate(static_cast<int>(handle_), static_cast<off_t>(length)) == 0;
+}
+
+bool DataFile::Commit() { return handle_ >= 0 && CheckAtClose(static_cast<int>(handle_), path_); }
+
+void DataFile::Close() {
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+    handle_ = -1;
+}
 
 int SameFile(const char* a, const char* b) {
     struct stat sa, sb;

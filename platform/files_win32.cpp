@@ -1,9 +1,11 @@
 // File services on Windows, for Quendal.exe.
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/fault_seam.h"
 #include "platform/files.h"
 #include "platform/heap_buffer.h"
 
@@ -56,26 +58,73 @@ namespace {
 
 constexpr size_t OUTPUT_BUFFER = 1024 * 1024;  // PGN writes gathered before WriteFile
 
-// Writes all count bytes, in pieces WriteFile accepts; stops at a failing
-// write (which is not reported).
-void WriteAll(HANDLE file, const char* bytes, size_t count) {
-    while (count > 0) {
-        const DWORD chunk = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
+// The lock of a file written in place is one byte far beyond any end the
+// file will reach, so that it keeps out other Quendals that ask for it but
+// not the readers of the file's bytes.
+constexpr DWORD LOCK_BYTE_HIGH = 0x100;  // offset 2^40
+
+// The one choke point of every write: all count bytes at offset or, when
+// offset is negative, at the file's position, in pieces WriteFile accepts.
+// False when they did not all reach the file; the bytes that did are left.
+bool WriteAll(HANDLE file, const char* path, const char* bytes, size_t count, int64_t offset = -1) {
+    const FileFault fault = InjectedFault(FileService::WRITE, path, count);
+    const size_t allowed = fault.Allowed(count);
+    size_t done = 0;
+    while (done < allowed) {
+        const size_t left = allowed - done;
+        const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
         DWORD written = 0;
-        if (!WriteFile(file, bytes, chunk, &written, nullptr) || written == 0) return;
-        bytes += written;
-        count -= written;
+        BOOL ok;
+        if (offset < 0) {
+            ok = WriteFile(file, bytes + done, chunk, &written, nullptr);
+        } else {
+            OVERLAPPED at = {};
+            const uint64_t position = static_cast<uint64_t>(offset) + done;
+            at.Offset = static_cast<DWORD>(position);
+            at.OffsetHigh = static_cast<DWORD>(position >> 32);
+            ok = WriteFile(file, bytes + done, chunk, &written, &at);
+        }
+        if (!ok || written == 0) return false;
+        done += written;
     }
+    return !fault.fail;
+}
+
+// WriteFile reports a failed write itself; only the seam is asked here.
+bool CheckAtClose(const char* path) { return !InjectedFault(FileService::CLOSE, path, 0).fail; }
+
+bool SetLengthOf(HANDLE file, uint64_t length) {
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(length);
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+}
+
+int64_t LengthOf(HANDLE file) {
+    LARGE_INTEGER size;
+    return GetFileSizeEx(file, &size) ? static_cast<int64_t>(size.QuadPart) : -1;
+}
+
+void CopyPath(char (&to)[256], const char* path) {
+    std::strncpy(to, path, sizeof to - 1);
+    to[sizeof to - 1] = '\0';
 }
 
 }  // namespace
 
-bool OutputFile::Open(const char* path, bool create, bool toEnd) {
+// No sharing is the PGN file's lock: a second scan cannot open it at all,
+// and CREATE_ALWAYS empties nothing when the open is refused.
+bool OutputFile::Open(const char* path, bool create) {
     Close();
+    failed_ = false;
+    finished_ = false;
+    CopyPath(path_, path);
+    if (InjectedFault(FileService::LOCK, path_, 0).fail) return false;
     HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, create ? CREATE_ALWAYS : OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    if (toEnd) SetFilePointer(file, 0, nullptr, FILE_END);
+    start_ = -1;
+    if (GetFileType(file) == FILE_TYPE_DISK) start_ = LengthOf(file);
+    if (!create) SetFilePointer(file, 0, nullptr, FILE_END);
     handle_ = reinterpret_cast<intptr_t>(file);
     buffer_ = static_cast<char*>(std::malloc(OUTPUT_BUFFER));  // none: unbuffered writes
     buffered_ = 0;
@@ -86,32 +135,120 @@ bool OutputFile::Open(const char* path, bool create, bool toEnd) {
 // would otherwise cost two WriteFile calls each); a write too large for the
 // buffer, or every write when no buffer could be had, goes straight to the
 // file after what waits.
-void OutputFile::Write(const char* bytes, size_t count) {
-    if (!IsOpen()) return;
+bool OutputFile::Write(const char* bytes, size_t count) {
+    if (!IsOpen() || finished_ || failed_) return false;
     if (buffer_ != nullptr && count < OUTPUT_BUFFER) {
         if (count > OUTPUT_BUFFER - buffered_) Flush();
+        if (failed_) return false;
         std::memcpy(buffer_ + buffered_, bytes, count);
         buffered_ += count;
-        return;
+        return true;
     }
     Flush();
-    WriteAll(reinterpret_cast<HANDLE>(handle_), bytes, count);
+    if (!failed_ && !WriteAll(reinterpret_cast<HANDLE>(handle_), path_, bytes, count)) failed_ = true;
+    return !failed_;
 }
 
 void OutputFile::Flush() {
-    if (IsOpen() && buffered_ > 0) WriteAll(reinterpret_cast<HANDLE>(handle_), buffer_, buffered_);
+    if (IsOpen() && buffered_ > 0 && !failed_ &&
+        !WriteAll(reinterpret_cast<HANDLE>(handle_), path_, buffer_, buffered_)) {
+        failed_ = true;
+    }
     buffered_ = 0;
 }
 
-void OutputFile::Close() {
+bool OutputFile::Finish() {
+    if (!IsOpen()) return false;
+    if (finished_) return !failed_;
     Flush();
-    if (IsOpen()) CloseHandle(reinterpret_cast<HANDLE>(handle_));
-    handle_ = -1;
     std::free(buffer_);
     buffer_ = nullptr;
+    if (!failed_ && !CheckAtClose(path_)) failed_ = true;
+    finished_ = true;
+    return !failed_;
+}
+
+bool OutputFile::TakeBack() {
+    return IsOpen() && start_ >= 0 && SetLengthOf(reinterpret_cast<HANDLE>(handle_), static_cast<uint64_t>(start_));
+}
+
+void OutputFile::Close() {
+    if (IsOpen()) Finish();
+    if (IsOpen()) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = -1;
 }
 
 bool OutputFile::IsOpen() const { return handle_ != -1; }
+
+// Shared for reading and writing, so that readers and other Quendals can
+// open it; Lock keeps the other writers out.
+bool DataFile::Open(const char* path, bool create) {
+    Close();
+    CopyPath(path_, path);
+    HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return false;
+    }
+    handle_ = reinterpret_cast<intptr_t>(file);
+    return true;
+}
+
+// A file system that keeps no locks is written without one.
+bool DataFile::Lock() {
+    if (!IsOpen() || InjectedFault(FileService::LOCK, path_, 0).fail) return false;
+    const DWORD started = GetTickCount();
+    for (;;) {
+        OVERLAPPED at = {};
+        at.OffsetHigh = LOCK_BYTE_HIGH;
+        if (LockFileEx(reinterpret_cast<HANDLE>(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                       1, 0, &at)) {
+            return true;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) return true;
+        if (GetTickCount() - started >= static_cast<DWORD>(LOCK_WAIT_MS)) return false;
+        Sleep(10);
+    }
+}
+
+size_t DataFile::Read(uint64_t offset, void* bytes, size_t count) {
+    if (!IsOpen() || InjectedFault(FileService::READ, path_, count).fail) return 0;
+    size_t got = 0;
+    while (got < count) {
+        const size_t left = count - got;
+        const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+        OVERLAPPED at = {};
+        const uint64_t position = offset + got;
+        at.Offset = static_cast<DWORD>(position);
+        at.OffsetHigh = static_cast<DWORD>(position >> 32);
+        DWORD n = 0;
+        if (!ReadFile(reinterpret_cast<HANDLE>(handle_), static_cast<char*>(bytes) + got, chunk, &n, &at) || n == 0) {
+            break;
+        }
+        got += n;
+    }
+    return got;
+}
+
+bool DataFile::Write(uint64_t offset, const void* bytes, size_t count) {
+    return IsOpen() && WriteAll(reinterpret_cast<HANDLE>(handle_), path_, static_cast<const char*>(bytes), count,
+                                static_cast<int64_t>(offset));
+}
+
+int64_t DataFile::Length() { return IsOpen() ? LengthOf(reinterpret_cast<HANDLE>(handle_)) : -1; }
+
+bool DataFile::SetLength(uint64_t length) { return IsOpen() && SetLengthOf(reinterpret_cast<HANDLE>(handle_), length); }
+
+bool DataFile::Commit() { return IsOpen() && CheckAtClose(path_); }
+
+void DataFile::Close() {
+    if (IsOpen()) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = -1;
+}
+
 
 namespace {
 

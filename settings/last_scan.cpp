@@ -58,6 +58,10 @@ bool ReadRecord(std::FILE* file, int32_t index, unsigned char (&record)[LAST_SCA
     return std::fread(record, 1, sizeof record, file) == sizeof record;
 }
 
+bool ReadRecord(DataFile& file, int32_t index, unsigned char (&record)[LAST_SCAN_RECORD_SIZE]) {
+    return file.Read(static_cast<uint64_t>(RecordOffset(index)), record, sizeof record) == sizeof record;
+}
+
 // True when the record's path equals the in-box path, letter case ignored.
 // The stored path is read only up to its NUL, and never past its 256 bytes.
 bool RecordNames(const unsigned char (&record)[LAST_SCAN_RECORD_SIZE], const char* inBoxPath) {
@@ -75,12 +79,47 @@ bool ReadCount(std::FILE* file, int32_t& count) {
     return true;
 }
 
-// The number of whole records behind the count, from the file's size.
-int32_t WholeRecords(std::FILE* file) {
-    if (std::fseek(file, 0, SEEK_END) != 0) return 0;
-    const long size = std::ftell(file);
-    if (size < 4) return 0;
-    return static_cast<int32_t>((size - 4) / LAST_SCAN_RECORD_SIZE);
+bool WriteCount(DataFile& file, int32_t count) {
+    unsigned char bytes[4];
+    PutInt32(bytes, count);
+    return file.Write(0, bytes, 4);
+}
+
+// The number of whole records behind the count, from the file's length.
+int32_t WholeRecords(int64_t length) {
+    if (length < 4) return 0;
+    return static_cast<int32_t>((length - 4) / LAST_SCAN_RECORD_SIZE);
+}
+
+// Updates the registry in file, opened and locked and holding count
+// records, with now for inBoxPath: the time of its record, or a new record
+// written before the count. False when a write did not reach the file.
+// index is the record changed; when inPlace, an existing one, whose old
+// bytes are then left in record.
+bool StoreTime(DataFile& file, int32_t count, const char* inBoxPath, const BrokenDownTime& now,
+               unsigned char (&record)[LAST_SCAN_RECORD_SIZE], int32_t& index, bool& inPlace) {
+    for (index = 0; index < count; ++index) {
+        if (!ReadRecord(file, index, record)) break;  // the count claims more than the file holds
+        if (RecordNames(record, inBoxPath)) {
+            unsigned char updated[LAST_SCAN_RECORD_SIZE];
+            std::memcpy(updated, record, sizeof updated);
+            PutTime(updated, now);
+            inPlace = true;
+            if (!file.Write(static_cast<uint64_t>(RecordOffset(index)), updated, sizeof updated)) return false;
+            // A count that claims more records than the file holds is put
+            // right, so that the file left behind is well formed.
+            const int64_t length = file.Length();
+            return length < 0 || WholeRecords(length) >= count || WriteCount(file, WholeRecords(length));
+        }
+    }
+    // No record matched: the new one goes right after the last whole record,
+    // then the count is written.
+    std::memset(record, 0, sizeof record);
+    PutTime(record, now);
+    std::memcpy(record + 36, inBoxPath, std::strlen(inBoxPath) + 1);
+    inPlace = false;
+    return file.Write(static_cast<uint64_t>(RecordOffset(index)), record, sizeof record) &&
+           WriteCount(file, index + 1);
 }
 
 }  // namespace
@@ -116,65 +155,40 @@ void SaveLastScan(QuendalState& state, ShellServices& shell) {
     // The registry is never written over the in-box or the PGN file: an
     // in-box or PGN path that names LastScan.dat would otherwise lose the
     // user's mail or the games just written. That save fails as one that
-    // cannot open the file.
-    std::FILE* file = nullptr;
-    bool created = false;
-    if (!SameFile(state.lastScanPath, prefs.inBoxPath) && !SameFile(state.lastScanPath, prefs.pgnPath)) {
-        file = std::fopen(state.lastScanPath, "r+b");
-        if (file == nullptr) {
-            file = std::fopen(state.lastScanPath, "w+b");
-            created = true;
-        }
-    }
-    if (file == nullptr) {
+    // cannot open the file. The lock keeps the read-update-write of another
+    // scan that saves at the same moment from losing this record or its own.
+    DataFile file;
+    const bool opened = !SameFile(state.lastScanPath, prefs.inBoxPath) &&
+                        !SameFile(state.lastScanPath, prefs.pgnPath) &&
+                        file.Open(state.lastScanPath, true) && file.Lock();
+    const int64_t length = opened ? file.Length() : -1;
+    if (length < 0) {
         FormatText(state.textBuffer, sizeof state.textBuffer,
                    "Error: I can't save last scanning date in \"%s\" file.", state.lastScanPath);
         shell.ShowMessage(state.textBuffer, MSG_INFORMATION);
+        state.fileNotSaved = true;
         return;
     }
 
-    unsigned char bytes[4];
-    int32_t count = 0;
-    if (created) {
-        PutInt32(bytes, 0);
-        std::fwrite(bytes, 1, 4, file);
-    }
-    if (!ReadCount(file, count) || count < 0) {
-        // A file too short to hold its count, or with a negative one, starts
-        // again as an empty registry, so that what is written is well formed.
-        count = 0;
-    }
-
+    // A file too short to hold its count, or with a negative one, starts
+    // again as an empty registry, so that what is written is well formed.
+    unsigned char count[4];
+    const bool hadCount = file.Read(0, count, sizeof count) == sizeof count;
+    const int32_t records = hadCount && GetInt32(count) > 0 ? GetInt32(count) : 0;
     unsigned char record[LAST_SCAN_RECORD_SIZE];
     int32_t index = 0;
-    for (; index < count; ++index) {
-        if (!ReadRecord(file, index, record)) break;  // the count claims more than the file holds
-        if (RecordNames(record, prefs.inBoxPath)) {
-            PutTime(record, now);
-            std::fseek(file, RecordOffset(index), SEEK_SET);
-            std::fwrite(record, 1, sizeof record, file);
-            const int32_t whole = WholeRecords(file);
-            if (whole < count) {
-                // A count that claims more records than the file holds is
-                // put right, so that the file left behind is well formed.
-                PutInt32(bytes, whole);
-                std::fseek(file, 0, SEEK_SET);
-                std::fwrite(bytes, 1, 4, file);
-            }
-            std::fclose(file);
-            return;
-        }
-    }
+    bool inPlace = false;
+    if (StoreTime(file, records, prefs.inBoxPath, now, record, index, inPlace) && file.Commit()) return;
 
-    // No record matched: the new one goes right after the last whole record,
-    // then the count is written.
-    std::memset(record, 0, sizeof record);
-    PutTime(record, now);
-    std::memcpy(record + 36, prefs.inBoxPath, std::strlen(prefs.inBoxPath) + 1);
-    std::fseek(file, RecordOffset(index), SEEK_SET);
-    std::fwrite(record, 1, sizeof record, file);
-    PutInt32(bytes, index + 1);
-    std::fseek(file, 0, SEEK_SET);
-    std::fwrite(bytes, 1, 4, file);
-    std::fclose(file);
+    // Taken back: the file is left as it was (its old count, the old bytes of
+    // a record whose time was written over, its old length), so that it
+    // stays well formed and says nothing of this save.
+    if (hadCount) file.Write(0, count, sizeof count);
+    if (inPlace) file.Write(static_cast<uint64_t>(RecordOffset(index)), record, sizeof record);
+    file.SetLength(static_cast<uint64_t>(length));
+    FormatText(state.textBuffer, sizeof state.textBuffer,
+               "Error: I can't save last scanning date in \"%s\" file: the disk may be full.",
+               state.lastScanPath);
+    shell.ShowMessage(state.textBuffer, MSG_INFORMATION);
+    state.fileNotSaved = true;
 }

@@ -26,7 +26,7 @@ void SavePreferencesCommand(PreferencesHost& host) {
         return;
     }
     TakeChosenPath(host);
-    WritePreferenceFile(state.prefs, state.preferencePath);
+    SavePreferenceFile(state, state.preferencePath, *host.shell);
 }
 
 // The current preference file changes before it is read, so a file that

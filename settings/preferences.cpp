@@ -35,24 +35,27 @@ bool ReadPreferenceFile(Preferences& prefs, const char* path) {
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) return false;
     // A short file replaces only the first part of the record; read into a
-    // copy so that a failing read leaves the rest as it was.
+    // copy so that a failing read leaves the record as it was. A directory
+    // opens on some systems but cannot be read.
     unsigned char bytes[sizeof(Preferences)];
-    size_t got = std::fread(bytes, 1, sizeof bytes, file);
+    const size_t got = std::fread(bytes, 1, sizeof bytes, file);
+    const bool failed = std::ferror(file) != 0;
     std::fclose(file);
+    if (failed) return false;
     std::memcpy(&prefs, bytes, got);
     return true;
 }
 
-void WritePreferenceFile(const Preferences& prefs, const char* path) {
+PrefsWrite WritePreferenceFile(const Preferences& prefs, const char* path) {
     // The record is never written over its own in-box or PGN file: that
-    // would lose the user's mail or games. Such a write fails silently, as
-    // any write of the preference file does.
+    // would lose the user's mail or games.
     const Preferences texts = TerminatedTexts(prefs);
-    if (SameFile(path, texts.inBoxPath) || SameFile(path, texts.pgnPath)) return;
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr) return;
-    std::fwrite(&prefs, 1, sizeof prefs, file);
-    std::fclose(file);
+    if (SameFile(path, texts.inBoxPath) || SameFile(path, texts.pgnPath)) return PrefsWrite::NOT_OPENED;
+    DataFile file;
+    if (!file.Open(path, true)) return PrefsWrite::NOT_OPENED;
+    if (file.SetLength(0) && file.Write(0, &prefs, sizeof prefs) && file.Commit()) return PrefsWrite::WRITTEN;
+    file.SetLength(0);
+    return PrefsWrite::NOT_WRITTEN;
 }
 
 void CopyField(char* field, size_t fieldSize, const char* text) {

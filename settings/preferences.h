@@ -65,13 +65,22 @@ static_assert(offsetof(Preferences, dateMode) == 1563, "record layout");
 Preferences DefaultPreferences();
 
 // Reads at most 1564 bytes of the file at path over the record from its first
-// byte. False when the file cannot be opened (the record is then untouched).
+// byte. False when the file cannot be opened or read (a directory, say): the
+// record is then untouched.
 bool ReadPreferenceFile(Preferences& prefs, const char* path);
 
+enum class PrefsWrite {
+    WRITTEN,      // the 1564 bytes are in the file
+    NOT_OPENED,   // the file could not be created (nothing was written)
+    NOT_WRITTEN,  // a write failed (a full disk): the file is left empty
+};
+
 // Creates or truncates path and writes the 1564 bytes of the record, the
-// bytes behind each text's NUL included. Fails silently, also when path names
-// the record's own in-box or PGN file, which are never written over.
-void WritePreferenceFile(const Preferences& prefs, const char* path);
+// bytes behind each text's NUL included. A path that names the record's own
+// in-box or PGN file is never written over: NOT_OPENED. A failed write leaves
+// an empty file rather than a part of the record, which would be read as a
+// mixture of the new values and the defaults.
+PrefsWrite WritePreferenceFile(const Preferences& prefs, const char* path);
 
 // Copies text into a fixed field of fieldSize bytes, cut to fieldSize - 1
 // characters, leaving the bytes after the new NUL as they were.

@@ -52,11 +52,12 @@ struct Shell {
 // shell here. Set by WinMain before the window exists, cleared before it returns.
 Shell* activeShell = nullptr;
 
-// The preference record goes to the current preference file, once.
+// The preference record goes to the current preference file, once; a
+// failed write has its message.
 void ExitSave(Shell& shell) {
     if (shell.exitSaved) return;
     shell.exitSaved = true;
-    WritePreferenceFile(shell.state.prefs, shell.state.preferencePath);
+    SavePreferenceFile(shell.state, shell.state.preferencePath, shell.services);
 }
 
 LRESULT OnCreate(Shell& shell, HWND window, LPARAM lParam) {

@@ -218,6 +218,9 @@ std::vector<ConvertCase> ConvertCases() {
          false, blitzTags + "1. e4 e6 2. d4 d5 {Black resigns} 1-0", true},
         {"BlankLinesBeforeTheEndLine", Mail(PLAYERS, BLITZ, std::string(ROWS) + "\n   \n", "      {Black resigns} 1-0"),
          false, blitzTags + "1. e4 e6 2. d4 d5 {Black resigns} 1-0", true},
+        {"PlayersNamedAgainAfterTheTable",
+         Mail(PLAYERS, BLITZ, ROWS, "      {Black resigns} 1-0") + Crlf("\nThanks for Anna vs. Bruno.\n"),
+         false, blitzTags + "1. e4 e6 2. d4 d5 {Black resigns} 1-0", true},
     };
 }
 
@@ -395,6 +398,21 @@ std::vector<FallbackCase> FallbackCases() {
          Crlf(std::string(PLAYERS) + "\n" + BLITZ + "\n\nMove  Anna  Bruno\n" + ROWS + end + "\n")},
         {"NoTableAtAll", Crlf(std::string(PLAYERS) + "\n" + BLITZ + "\n\nBlack resigns 1-0\n")},
         {"EmptyText", ""},
+        // A game text runs on to the next separator the scan finds, so it
+        // may hold another mail; converting the table alone would drop it.
+        {"OtherPlayersLineBeforeTheTable",
+         Crlf("Carla (1700) vs. Dmitri (1750) --- rated blitz\n1. e4 e5 2. Nf3 Nc6\n{Dmitri resigns} 1-0\n\n") +
+             Mail(PLAYERS, BLITZ, ROWS, end)},
+        {"OtherPlayersLineAfterTheTable",
+         Mail(PLAYERS, BLITZ, ROWS, end) + Crlf("\nCarla (1700) vs. Dmitri (1750) --- rated blitz\n1-0\n")},
+        {"SubjectOfAnotherMail", Mail(PLAYERS, BLITZ, ROWS, end) + Crlf("\nSubject: FICS game report\n")},
+        {"SubjectInsideALine", Crlf("Re: X-Subject: the club\n\n") + Mail(PLAYERS, BLITZ, ROWS, end)},
+        {"EnvelopeLineOfAnotherMail",
+         Crlf("Hello\n\nFrom ???@??? Sun Mar 23 09:40:00 1997\n\n") + Mail(PLAYERS, BLITZ, ROWS, end)},
+        {"DateHeaderOfAnotherMail",
+         Mail(PLAYERS, BLITZ, ROWS, end) + Crlf("\nDATE: Sun, 23 Mar 1997 09:39:58 -0600\n")},
+        {"ReceivedHeaderOfAnotherMail",
+         Mail(PLAYERS, BLITZ, ROWS, end) + Crlf("\nReceived: from chess.server by mail.example.org\n")},
     };
 }
 

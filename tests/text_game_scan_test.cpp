@@ -69,3 +69,24 @@ TEST(TextGameScan, PgnExtractReadsTheConvertedGame) {
     pclose(pipe);
     EXPECT_EQ(output, "") << output;
 }
+
+// Mail A, a plain-text game without a move table, is followed by mail B with
+// no Return-path and no Received header, whose body is a server's move
+// table, then by an ordinary mail C. A's game text runs on to C's separator
+// and so holds all of B: it is written exactly as it stands, as the list
+// line (A's game) says, and not as B's table converted.
+TEST(TextGameScan, GameTextHoldingAnotherMailIsWrittenAsItStands) {
+    ScanHarness h;
+    h.state.prefs.pgnOnly = 0;
+    h.state.prefs.stripRecentTags = 0;
+    const std::string inBox = Fixture("three_mails.mbx");
+    const std::string expected = Fixture("three_mails.pgn");
+    ASSERT_FALSE(inBox.empty());
+    ASSERT_FALSE(expected.empty());
+    ASSERT_TRUE(h.Scan(inBox));
+    EXPECT_TRUE(h.state.counters.messagesScanned == 2 && h.state.counters.gamesFound == 1 &&
+                h.state.counters.subjectOnly == 0 && h.state.counters.unrecognizedHeaders == 0);
+    EXPECT_EQ(h.PgnBytes(), expected);
+    ASSERT_GE(h.shell.lines.size(), 3u);
+    EXPECT_EQ(h.shell.lines[2], ColumnLine("Carla(1700)", "Dmitri(1750)", "Blitz", "1-0"));
+}

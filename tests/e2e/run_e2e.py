@@ -667,6 +667,50 @@ def text_game(s):
     expect_record(s.preferences(), pgnOnly=0, stripRecentTags=0)
 
 
+class Skipped(Exception):
+    """A scenario that this machine cannot run; the message says why."""
+
+
+def full_volume(s):
+    """The PGN file on a volume that fills up during the scan (a 64 KiB tmpfs
+    mounted in the start directory): the scan ends with the PGN file's error
+    message, no final message, and nothing of the scan is left on the volume
+    or in LastScan.dat."""
+    small = os.path.join(s.dir, "small")
+    os.makedirs(small)
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", small],
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=10)
+    if mounted.returncode != 0:
+        raise Skipped("a 64 KiB tmpfs cannot be mounted here: " +
+                      mounted.stdout.decode(errors="replace").strip())
+    try:
+        games = fixture("games.mbx")
+        s.write("many.mbx", games * 100)  # some 90 KiB of PGN games
+        check(len(fixture("games-scan.pgn")) * 100 > 64 * 1024, "the games outgrow the volume")
+        pgn = s.win_dir + "\\small\\games.pgn"
+        s.start()
+        s.call("post", CMD_START)
+        s.dialog()
+        s.call("set", F_INBOX, s.win_dir + "\\many.mbx")
+        s.call("set", F_PGN, pgn)
+        s.call("click", OK)
+        s.call("dialog-gone", WAIT)
+        text = s.call("message", SCAN_WAIT, wait=SCAN_WAIT / 1000 + 5)[0]
+        screenshot(s.world, os.path.join(s.world.root, "shots", "full-volume-message.png"))
+        s.call("message-ok", WAIT)
+        check_equal(text, f'Error: I can\'t write output PGN games file "{pgn}": the disk may '
+                          'be full. No games of this scan were saved.', "message of the full volume")
+        s.call("no-message", 500)
+        s.exit()
+        check_equal(os.listdir(small), ["games.pgn"], "files on the full volume")
+        check_equal(os.path.getsize(os.path.join(small, "games.pgn")), 0,
+                    "bytes left in the PGN file")
+        check(s.path("LastScan.dat") is None, "LastScan.dat written although no game was saved")
+        check_equal(s.read("many.mbx"), games * 100, "the in-box after the scan")
+    finally:
+        subprocess.run(["umount", "-l", small], stdout=s.world.log, stderr=s.world.log, timeout=10)
+
+
 # ---------------------------------------------------------------- painting
 
 
@@ -913,6 +957,7 @@ SCENARIOS = [
     ("text-game", text_game),
     ("many-games", many_games),
     ("counter-digits", counter_digits),
+    ("full-volume", full_volume),
 ]
 
 
@@ -926,7 +971,7 @@ def main(argv):
                            os.path.join(os.path.dirname(os.path.dirname(HERE)), "build", "e2e"))
     os.makedirs(root, exist_ok=True)
     chosen = [(n, f) for n, f in SCENARIOS if not wanted or n in wanted]
-    passed = failed = 0
+    passed = failed = skipped = 0
     started = time.monotonic()
     stop_on_signals()
     with open(os.path.join(root, "e2e.log"), "w") as log:
@@ -952,6 +997,9 @@ def main(argv):
                     scenario(s)
                     passed += 1
                     print(f"PASS {name} ({time.monotonic() - begun:.1f} s)", flush=True)
+                except Skipped as reason:
+                    skipped += 1
+                    print(f"SKIP {name}: {reason}", flush=True)
                 except Exception as error:  # a failed scenario must not stop the run
                     failed += 1
                     print(f"FAIL {name} ({time.monotonic() - begun:.1f} s): {error}", flush=True)
@@ -970,11 +1018,11 @@ def main(argv):
             # scenario that did not pass counts as failed.
             what = "stopped by a signal" if isinstance(error, SystemExit) else str(error)
             print(f"FAIL set-up or run: {what}", flush=True)
-            failed = len(chosen) - passed
+            failed = len(chosen) - passed - skipped
         finally:
             world.close()
     print(f"e2e: {time.monotonic() - started:.1f} s in all; log in {root}/e2e.log")
-    print(f"{passed} passed, {failed} failed")
+    print(f"{passed} passed, {failed} failed" + (f", {skipped} skipped" if skipped else ""))
     return 1 if failed or passed == 0 else 0
 
 
