@@ -5,15 +5,143 @@
 #include <cstring>
 
 #include "platform/files.h"
-#include "platform/heap_buffer.h"
 
 const char PATH_SEPARATOR = '\\';
 
-bool AllocateLoadedFile(LoadedFile& file, size_t bytes) { return AllocateHeapBuffer(file, bytes); }
+// The in-box buffer is memory of its own, reserved and committed in one
+// piece with VirtualAlloc: one block as large as the largest free stretch of
+// the address space (in a large-address-aware process, far more than the
+// C heap hands out in one block). A little more address space than asked
+// for is reserved behind it when that can be had, so that the LF widening
+// grows the buffer in place instead of needing a second copy of the in-box.
+namespace {
 
-bool GrowLoadedFile(LoadedFile& file, size_t bytes) { return GrowHeapBuffer(file, bytes); }
+constexpr size_t GROWTH_SHARE = 16;        // room reserved behind the buffer: a 16th of its size
+constexpr size_t FAULT_SLICE = 16u << 20;  // buffer bytes made present by one thread at a time
+constexpr unsigned MOST_FAULT_THREADS = 4;
 
-void ReleaseLoadedFile(LoadedFile& file) { ReleaseHeapBuffer(file); }
+size_t PageSize() {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwPageSize;
+}
+
+// bytes rounded up to whole pages; 0 when that overflows.
+size_t WholePages(size_t bytes) {
+    const size_t page = PageSize();
+    return bytes > SIZE_MAX - page ? 0 : (bytes + page - 1) / page * page;
+}
+
+// A committed block of bytes bytes, with the room to grow behind it
+// reserved when the address space has it; null when there is no block of
+// bytes bytes at all.
+char* Commit(size_t bytes) {
+    const size_t room = bytes / GROWTH_SHARE;
+    if (room > 0 && bytes <= SIZE_MAX - room) {
+        void* reserved = VirtualAlloc(nullptr, bytes + room, MEM_RESERVE, PAGE_NOACCESS);
+        if (reserved != nullptr) {
+            if (VirtualAlloc(reserved, bytes, MEM_COMMIT, PAGE_READWRITE) != nullptr) {
+                return static_cast<char*>(reserved);
+            }
+            VirtualFree(reserved, 0, MEM_RELEASE);
+        }
+    }
+    return static_cast<char*>(VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+}
+
+// Commits the reserved pages behind the buffer up to bytes, when the
+// buffer's own reservation reaches that far.
+bool GrowInPlace(const LoadedFile& file, size_t bytes) {
+    const size_t committed = WholePages(file.capacity);
+    if (committed == 0) return false;
+    if (bytes <= committed) return true;
+    char* const next = file.data + committed;
+    MEMORY_BASIC_INFORMATION info;
+    if (VirtualQuery(next, &info, sizeof info) != sizeof info) return false;
+    if (info.AllocationBase != file.data || info.State != MEM_RESERVE) return false;
+    if (info.RegionSize < bytes - committed) return false;
+    return VirtualAlloc(next, bytes - committed, MEM_COMMIT, PAGE_READWRITE) != nullptr;
+}
+
+// What the threads that make the buffer's pages present share.
+struct FaultWork {
+    char* data;
+    size_t size;
+    size_t slices;
+    volatile LONG next;  // the next slice to take
+};
+
+DWORD WINAPI FaultSlices(void* argument) {
+    FaultWork& work = *static_cast<FaultWork*>(argument);
+    const size_t page = PageSize();
+    for (;;) {
+        const size_t slice = static_cast<size_t>(InterlockedIncrement(&work.next) - 1);
+        if (slice >= work.slices) return 0;
+        const size_t from = slice * FAULT_SLICE;
+        const size_t length = work.size - from < FAULT_SLICE ? work.size - from : FAULT_SLICE;
+        volatile char* bytes = work.data + from;
+        for (size_t i = 0; i < length; i += page) bytes[i] = 0;
+    }
+}
+
+// Makes the first size bytes of a fresh buffer present before the read, on
+// a few threads at once: a page first touched inside the read costs about
+// twice as much, and one thread clears new pages at a fraction of the
+// memory's speed. When no helper thread can be started, this thread does it
+// all.
+void FaultIn(char* data, size_t size) {
+    if (size < 2 * FAULT_SLICE) return;
+    FaultWork work{data, size, (size + FAULT_SLICE - 1) / FAULT_SLICE, 0};
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    const unsigned threads = info.dwNumberOfProcessors < MOST_FAULT_THREADS
+                                 ? static_cast<unsigned>(info.dwNumberOfProcessors)
+                                 : MOST_FAULT_THREADS;
+    HANDLE helpers[MOST_FAULT_THREADS];
+    DWORD started = 0;
+    for (unsigned t = 1; t < threads; ++t) {
+        // A small stack: the address space is wanted for the in-box.
+        HANDLE helper = CreateThread(nullptr, 64 * 1024, FaultSlices, &work,
+                                     STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+        if (helper == nullptr) break;
+        helpers[started++] = helper;
+    }
+    FaultSlices(&work);
+    if (started > 0) WaitForMultipleObjects(started, helpers, TRUE, INFINITE);
+    for (DWORD t = 0; t < started; ++t) CloseHandle(helpers[t]);
+}
+
+}  // namespace
+
+bool AllocateLoadedFile(LoadedFile& file, size_t bytes) {
+    file = LoadedFile{};
+    char* data = Commit(bytes > 0 ? bytes : 1);
+    if (data == nullptr) return false;
+    file.data = data;
+    file.capacity = bytes;
+    return true;
+}
+
+bool GrowLoadedFile(LoadedFile& file, size_t bytes) {
+    if (file.data == nullptr) return false;
+    if (bytes <= file.capacity) return true;
+    if (GrowInPlace(file, bytes)) {
+        file.capacity = bytes;
+        return true;
+    }
+    LoadedFile grown;
+    if (!AllocateLoadedFile(grown, bytes)) return false;  // the old buffer stays as it was
+    std::memcpy(grown.data, file.data, file.capacity);
+    grown.size = file.size;
+    ReleaseLoadedFile(file);
+    file = grown;
+    return true;
+}
+
+void ReleaseLoadedFile(LoadedFile& file) {
+    if (file.data != nullptr) VirtualFree(file.data, 0, MEM_RELEASE);
+    file = LoadedFile{};
+}
 
 LoadStatus LoadWholeFile(const char* path, uint32_t reserve, LoadedFile& out) {
     out = LoadedFile{};
@@ -38,6 +166,7 @@ LoadStatus LoadWholeFile(const char* path, uint32_t reserve, LoadedFile& out) {
         CloseHandle(file);
         return LoadStatus::NO_MEMORY;
     }
+    FaultIn(loaded.data, static_cast<size_t>(size));
     DWORD got = 0;
     while (got < size) {
         DWORD n = 0;
