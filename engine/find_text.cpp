@@ -25,6 +25,7 @@ const char* FindText(const char* start, const char* pattern, int32_t direction,
 
 #else
 
+#include <atomic>
 #include <cstdint>
 
 #include "engine/processor.h"
@@ -131,8 +132,11 @@ void PreparePattern(Pattern& pat, const char* pattern) {
 // The patterns prepared last, by address: the engine searches for the same
 // few fixed patterns again and again. A slot serves a call only when the
 // pattern at that address still holds the very bytes it was prepared from,
-// so a buffer reused for another pattern is prepared anew. One set per
-// thread, as FindText keeps no other state.
+// so a buffer reused for another pattern is prepared anew. One set for the
+// process, held by one search at a time: a search that finds it held (by
+// another thread) prepares its pattern for itself. A set per thread would
+// need no holding, but where the compiler emulates thread-local storage, as
+// MinGW's does, reaching it costs more than preparing the pattern anew.
 constexpr unsigned CACHE_SLOT_BITS = 5;  // 32 slots: more than the engine has fixed patterns
 constexpr size_t CACHE_SLOTS = size_t{1} << CACHE_SLOT_BITS;
 
@@ -142,7 +146,12 @@ struct CachedPattern {
     Pattern pat;
 };
 
-thread_local CachedPattern PATTERN_CACHE[CACHE_SLOTS];
+struct PatternCache {
+    std::atomic<bool> held{false};  // a search is using the slots
+    CachedPattern slots[CACHE_SLOTS];
+};
+
+PatternCache PATTERN_CACHE;
 
 // True when pattern holds exactly the bytes the slot was prepared from; it
 // reads the pattern only up to its first difference (at most its NUL).
@@ -154,10 +163,13 @@ inline bool SameBytes(const CachedPattern& slot, const char* pattern) {
     return i == n && p[n] == 0;
 }
 
-const Pattern& PreparedPattern(const char* pattern) {
+// The slot's prepared pattern, prepared anew when the slot holds another;
+// only for a search that holds the cache.
+const Pattern& CachedForm(const char* pattern) {
     // The slot from the address, spread by a multiplicative hash.
     const uint64_t address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pattern));
-    CachedPattern& slot = PATTERN_CACHE[(address * 0x9E3779B97F4A7C15ull) >> (64 - CACHE_SLOT_BITS)];
+    CachedPattern& slot =
+        PATTERN_CACHE.slots[(address * 0x9E3779B97F4A7C15ull) >> (64 - CACHE_SLOT_BITS)];
     if (slot.key == pattern && SameBytes(slot, pattern)) return slot.pat;
     PreparePattern(slot.pat, pattern);
     if (slot.pat.length < FOLDED_PATTERN_SIZE) {
@@ -168,6 +180,33 @@ const Pattern& PreparedPattern(const char* pattern) {
     }
     return slot.pat;
 }
+
+// The prepared pattern for one search: the cache's when the search can hold
+// the cache, else its own.
+class PreparedPattern {
+public:
+    explicit PreparedPattern(const char* pattern)
+        : holds_(!PATTERN_CACHE.held.exchange(true, std::memory_order_acquire)) {
+        if (holds_) {
+            pat_ = &CachedForm(pattern);
+        } else {
+            PreparePattern(own_, pattern);
+            pat_ = &own_;
+        }
+    }
+    ~PreparedPattern() {
+        if (holds_) PATTERN_CACHE.held.store(false, std::memory_order_release);
+    }
+    PreparedPattern(const PreparedPattern&) = delete;
+    PreparedPattern& operator=(const PreparedPattern&) = delete;
+
+    const Pattern& operator*() const { return *pat_; }
+
+private:
+    bool holds_;
+    Pattern own_;
+    const Pattern* pat_;
+};
 
 // The full comparison at t, byte by byte from the first, stopping at the
 // first difference: it reads exactly what the plain search reads there. A
@@ -441,12 +480,12 @@ const char* FindText(const char* start, const char* pattern, int32_t direction,
     if (direction == SEARCH_FORWARD) {
         if (*s == 0 || (b != nullptr && s >= b)) return nullptr;
         if (*pattern == '\0') return start;  // an empty pattern matches at once
-        return SearchForward(s, PreparedPattern(pattern), b);
+        return SearchForward(s, *PreparedPattern(pattern), b);
     }
 
     if (b == nullptr || s < b) return nullptr;
     if (*pattern == '\0') return start;
-    return SearchBackward(s, PreparedPattern(pattern), b);
+    return SearchBackward(s, *PreparedPattern(pattern), b);
 }
 
 #endif  // QUENDAL_PLAIN_SEARCH
