@@ -54,8 +54,12 @@ unit32: win32
 e2e: win32
 	@bash tests/e2e/run.sh $(WIN32DIR)/Quendal.exe
 
-test: native win32 unit asan fuzz-short unit32 e2e
+test: native win32 unit asan fuzz-short unit32 e2e dist
 	@echo "make test: all suites passed"
+
+# The zip for Windows users: Quendal.exe and its read-me, in build/dist.
+dist: win32
+	@python3 scripts/make-dist.py $(WIN32DIR)/Quendal.exe build/dist
 
 # The companion on the demo in-box, in build/demo.
 demo: native

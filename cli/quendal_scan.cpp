@@ -16,6 +16,7 @@
 #include "engine/state.h"
 #include "engine/text.h"
 #include "platform/files.h"
+#include "resources/version.h"
 
 namespace {
 
@@ -226,6 +227,8 @@ const char USAGE_TAIL[] =
     "      the file's path and end without scanning\n"
     "  --help\n"
     "      show this text\n"
+    "  --version\n"
+    "      show the version of Quendal\n"
     "\n"
     "Defaults shown are the built-in ones. LastScan.dat is kept in the current\n"
     "directory; the PGN file and its report list file are written where the\n"
@@ -277,6 +280,7 @@ struct Override {
 // What the command line asks for.
 struct Request {
     bool help = false;
+    bool version = false;
     const char* prefsFile = nullptr;   // --prefs, or null
     bool save = false;                 // --save-prefs given
     char savePath[PREF_TEXT_SIZE] = {};  // its file, with the extension .prf
@@ -300,6 +304,10 @@ std::string ParseArguments(int argc, char** argv, Request& request) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             request.help = true;
+            return std::string();
+        }
+        if (arg == "--version") {
+            request.version = true;
             return std::string();
         }
         if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
@@ -387,6 +395,10 @@ int main(int argc, char** argv) {
     if (!problem.empty()) return UsageError(problem);
     if (request.help) {
         PrintUsage();
+        return EXIT_GAMES;
+    }
+    if (request.version) {
+        std::printf("quendal-scan %s\n", QUENDAL_VERSION_TEXT);
         return EXIT_GAMES;
     }
 
