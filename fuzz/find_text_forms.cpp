@@ -4,6 +4,7 @@
 // processors without SSE2). The engine's own source is compiled once more for
 // each, inside a namespace of its own; its headers are taken in here first,
 // so that only its definitions land in those namespaces.
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
