@@ -17,8 +17,8 @@ const char PATH_SEPARATOR = '\\';
 namespace {
 
 constexpr size_t GROWTH_SHARE = 16;        // room reserved behind the buffer: a 16th of its size
-constexpr size_t FAULT_SLICE = 16u << 20;  // buffer bytes made present by one thread at a time
-constexpr unsigned MOST_FAULT_THREADS = 4;
+constexpr size_t READ_SLICE = 16u << 20;  // bytes of a large in-box read by one thread at a time
+constexpr unsigned MOST_READ_THREADS = 4;
 
 size_t PageSize() {
     SYSTEM_INFO info;
@@ -63,52 +63,86 @@ bool GrowInPlace(const LoadedFile& file, size_t bytes) {
     return VirtualAlloc(next, bytes - committed, MEM_COMMIT, PAGE_READWRITE) != nullptr;
 }
 
-// What the threads that make the buffer's pages present share.
-struct FaultWork {
+// Reads count bytes of file from offset on into data: fewer only when the
+// file ends sooner or a read fails. Gives the bytes read.
+DWORD ReadAt(HANDLE file, char* data, DWORD count, unsigned long long offset) {
+    DWORD got = 0;
+    while (got < count) {
+        OVERLAPPED at = {};
+        at.Offset = static_cast<DWORD>(offset + got);
+        at.OffsetHigh = static_cast<DWORD>((offset + got) >> 32);
+        DWORD n = 0;
+        if (!ReadFile(file, data + got, count - got, &n, &at) || n == 0) break;
+        got += n;
+    }
+    return got;
+}
+
+// What the threads that read the slices of a large file share.
+struct SliceWork {
+    HANDLE file;
     char* data;
-    size_t size;
-    size_t slices;
-    volatile LONG next;  // the next slice to take
+    DWORD size;
+    DWORD slices;
+    volatile LONG next;                   // the next slice to take
+    DWORD got[(0xFFFFFFFFull + READ_SLICE - 1) / READ_SLICE];  // bytes read of each slice
 };
 
-DWORD WINAPI FaultSlices(void* argument) {
-    FaultWork& work = *static_cast<FaultWork*>(argument);
+DWORD WINAPI ReadSlices(void* argument) {
+    SliceWork& work = *static_cast<SliceWork*>(argument);
     const size_t page = PageSize();
     for (;;) {
-        const size_t slice = static_cast<size_t>(InterlockedIncrement(&work.next) - 1);
+        const DWORD slice = static_cast<DWORD>(InterlockedIncrement(&work.next) - 1);
         if (slice >= work.slices) return 0;
-        const size_t from = slice * FAULT_SLICE;
-        const size_t length = work.size - from < FAULT_SLICE ? work.size - from : FAULT_SLICE;
+        const DWORD from = slice * static_cast<DWORD>(READ_SLICE);
+        const DWORD length = work.size - from < READ_SLICE ? work.size - from : static_cast<DWORD>(READ_SLICE);
+        // The slice's pages first: a page first touched inside the read
+        // costs about twice as much.
         volatile char* bytes = work.data + from;
         for (size_t i = 0; i < length; i += page) bytes[i] = 0;
+        work.got[slice] = ReadAt(work.file, work.data + from, length, from);
     }
 }
 
-// Makes the first size bytes of a fresh buffer present before the read, on
-// a few threads at once: a page first touched inside the read costs about
-// twice as much, and one thread clears new pages at a fraction of the
-// memory's speed. When no helper thread can be started, this thread does it
-// all.
-void FaultIn(char* data, size_t size) {
-    if (size < 2 * FAULT_SLICE) return;
-    FaultWork work{data, size, (size + FAULT_SLICE - 1) / FAULT_SLICE, 0};
+// Reads the first size bytes of file into data; gives how many of them were
+// read without a gap from the start. A large file is read in slices on a few
+// threads at once: one thread clears the new pages of the buffer and copies
+// the file's bytes at a fraction of the memory's speed. A slice that comes
+// up short (the file was shortened meanwhile, or a read failed) ends the
+// text there, as a short read of the whole file would. When no helper
+// thread can be started, this thread reads every slice.
+DWORD ReadWhole(HANDLE file, char* data, DWORD size) {
+    if (size < 2 * READ_SLICE) return ReadAt(file, data, size, 0);
     SYSTEM_INFO info;
     GetSystemInfo(&info);
-    const unsigned threads = info.dwNumberOfProcessors < MOST_FAULT_THREADS
+    const unsigned threads = info.dwNumberOfProcessors < MOST_READ_THREADS
                                  ? static_cast<unsigned>(info.dwNumberOfProcessors)
-                                 : MOST_FAULT_THREADS;
-    HANDLE helpers[MOST_FAULT_THREADS];
+                                 : MOST_READ_THREADS;
+    SliceWork work;
+    work.file = file;
+    work.data = data;
+    work.size = size;
+    work.slices = static_cast<DWORD>((size + READ_SLICE - 1) / READ_SLICE);
+    work.next = 0;
+    HANDLE helpers[MOST_READ_THREADS];
     DWORD started = 0;
     for (unsigned t = 1; t < threads; ++t) {
         // A small stack: the address space is wanted for the in-box.
-        HANDLE helper = CreateThread(nullptr, 64 * 1024, FaultSlices, &work,
+        HANDLE helper = CreateThread(nullptr, 64 * 1024, ReadSlices, &work,
                                      STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
         if (helper == nullptr) break;
         helpers[started++] = helper;
     }
-    FaultSlices(&work);
+    ReadSlices(&work);
     if (started > 0) WaitForMultipleObjects(started, helpers, TRUE, INFINITE);
     for (DWORD t = 0; t < started; ++t) CloseHandle(helpers[t]);
+
+    DWORD got = 0;
+    for (DWORD slice = 0; slice < work.slices; ++slice) {
+        got += work.got[slice];
+        if (got < size && work.got[slice] < READ_SLICE) break;
+    }
+    return got;
 }
 
 }  // namespace
@@ -166,17 +200,9 @@ LoadStatus LoadWholeFile(const char* path, uint32_t reserve, LoadedFile& out) {
         CloseHandle(file);
         return LoadStatus::NO_MEMORY;
     }
-    FaultIn(loaded.data, static_cast<size_t>(size));
-    DWORD got = 0;
-    while (got < size) {
-        DWORD n = 0;
-        if (!ReadFile(file, loaded.data + got, static_cast<DWORD>(size) - got, &n, nullptr) || n == 0) {
-            break;  // a short read keeps the bytes actually read
-        }
-        got += n;
-    }
+    // A short read keeps the bytes actually read.
+    loaded.size = ReadWhole(file, loaded.data, static_cast<DWORD>(size));
     CloseHandle(file);
-    loaded.size = got;
     out = loaded;
     return LoadStatus::OK;
 }
