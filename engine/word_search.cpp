@@ -183,13 +183,13 @@ QUENDAL_AVX2_FORM const unsigned char* WordSearch::ScanAvx2(
 // The 16-lane part of Scan: where the starts still to try begin (at most 16
 // before end), or null when the scan is over.
 template <class TryAt>
-QUENDAL_SSE2_FORM const unsigned char* WordSearch::ScanSse2(const unsigned char* start,
-                                                                  const unsigned char* end,
-                                                                  const uint32_t& wanted,
-                                                                  TryAt& tryAt) const {
+QUENDAL_SSE2_FORM const unsigned char* WordSearch::ScanSse2(
+    const unsigned char* start, const unsigned char* end, const uint32_t& wanted,
+    TryAt& tryAt) const {
     constexpr size_t WIDTH = 16;
     const unsigned char* p = start;
-    if (wanted == 0 || end - p <= static_cast<ptrdiff_t>(WIDTH)) return p;
+    if (wanted == 0) return nullptr;
+    if (end - p <= static_cast<ptrdiff_t>(WIDTH)) return p;
     __m128i firstValue[MOST_WORDS], firstOr[MOST_WORDS], secondValue[MOST_WORDS],
         secondOr[MOST_WORDS];
     for (size_t k = 0; k < pairCount_; ++k) {
