@@ -31,4 +31,7 @@ if(EXISTS ${QUENDAL_GTEST_SOURCE}/CMakeLists.txt)
     ${CMAKE_SOURCE_DIR}/tests/word_search_test.cpp)
   target_include_directories(quendal-tests32 PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(quendal-tests32 PRIVATE quendal_core gtest version)
+else()
+  message(STATUS "No GoogleTest sources at ${QUENDAL_GTEST_SOURCE} (the googletest package): "
+                 "no 32-bit test program")
 endif()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The 32-bit tests (make unit32): first that in Quendal.exe only the vector
-# forms use vector instructions, so that it runs on any i686 processor; then
-# quendal-tests32.exe under Wine, once for each set of forms the engine
-# chooses among (AVX2, SSE2, one position at a time).
+# The 32-bit tests (make unit32): first that Quendal.exe is large-address-
+# aware and that only its vector forms use vector instructions, so that it
+# runs on any i686 processor; then quendal-tests32.exe under Wine, once for
+# each set of forms the engine chooses among (AVX2, SSE2, one position at a
+# time).
 # Usage: tests/win32/run.sh [WIN32_BUILD_DIR]   (default build/win32)
 # Works in build/unit32: a fresh Wine prefix of its own, whose server is
 # ended at the end, and one log per run (tests-FORMS.log).
@@ -12,7 +13,7 @@ repo="$(cd "$here/../.." && pwd)"
 build="$(cd "${1:-$repo/build/win32}" && pwd)"
 out="$repo/build/unit32"
 
-python3 "$here/check_forms.py" "$build/Quendal.exe"
+python3 "$here/check_program.py" "$build/Quendal.exe"
 
 rm -rf "$out"
 mkdir -p "$out/prefix"
