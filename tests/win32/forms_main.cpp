@@ -51,6 +51,6 @@ int main(int argc, char** argv) {
         return 64;
     }
     const char* running = ProcessorHasAvx2() ? "AVX2" : ProcessorHasSse2() ? "SSE2" : "one-position";
-    std::printf("32-bit engine tests, %s forms asked for: the %s forms run\n", forms, running);
+    std::printf("32-bit engine tests (--forms=%s): the %s forms run\n", forms, running);
     return RUN_ALL_TESTS();
 }
