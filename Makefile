@@ -7,7 +7,7 @@ NATIVE    := build/native
 WIN32DIR  := build/win32
 ASAN      := build/asan
 
-.PHONY: all deps native win32 test unit asan fuzz-short e2e run demo bench bench-win32 fuzz clean
+.PHONY: all deps native win32 test unit asan fuzz-short unit32 e2e run demo bench bench-win32 fuzz dist clean
 
 all: native win32
 
@@ -43,12 +43,23 @@ fuzz-short: deps
 fuzz: deps
 	@bash fuzz/run.sh 600
 
+# The 32-bit tests under Wine: only the vector forms of Quendal.exe use
+# vector instructions, and the engine's differential tests pass with each of
+# its forms (tests/win32/).
+unit32: win32
+	@cmake --build $(WIN32DIR) -j $(JOBS) --target quendal-tests32 -- --no-print-directory
+	@bash tests/win32/run.sh $(WIN32DIR)
+
 # The end-to-end tests of Quendal.exe under Wine and Xvfb.
 e2e: native win32
 	@bash tests/e2e/run.sh $(WIN32DIR)/Quendal.exe
 
-test: native win32 unit asan fuzz-short e2e
+test: native win32 unit asan fuzz-short unit32 e2e dist
 	@echo "make test: all suites passed"
+
+# The zip for Windows users: Quendal.exe and its read-me, in build/dist.
+dist: win32
+	@python3 scripts/make-dist.py $(WIN32DIR)/Quendal.exe build/dist
 
 # The companion on the demo in-box, in build/demo.
 demo: native

@@ -18,6 +18,7 @@
 #include "engine/state.h"
 #include "engine/text.h"
 #include "platform/files.h"
+#include "resources/version.h"
 
 namespace {
 
@@ -228,6 +229,8 @@ const char USAGE_TAIL[] =
     "      the file's path and end without scanning\n"
     "  --help\n"
     "      show this text\n"
+    "  --version\n"
+    "      show the version of Quendal\n"
     "\n"
     "Defaults shown are the built-in ones. LastScan.dat is kept in the current\n"
     "directory; the PGN file and its report list file are written where the\n"
@@ -281,6 +284,7 @@ struct Override {
 // What the command line asks for.
 struct Request {
     bool help = false;
+    bool version = false;
     const char* prefsFile = nullptr;   // --prefs, or null
     bool save = false;                 // --save-prefs given
     char savePath[PREF_TEXT_SIZE] = {};  // its file, with the extension .prf
@@ -304,6 +308,10 @@ std::string ParseArguments(int argc, char** argv, Request& request) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             request.help = true;
+            return std::string();
+        }
+        if (arg == "--version") {
+            request.version = true;
             return std::string();
         }
         if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
@@ -405,6 +413,10 @@ int main(int argc, char** argv) {
     if (request.help) {
         PrintUsage();
         return OutputChecked(EXIT_GAMES);
+    }
+    if (request.version) {
+        std::printf("quendal-scan %s\n", QUENDAL_VERSION_TEXT);
+        return EXIT_GAMES;
     }
 
     // The start directory must fit its 254-character text: a cut one would

@@ -9,7 +9,7 @@
 // least likely to occur in mail and game text, serve as a filter: 16 or 32
 // start positions at a time are tested for those two bytes (letters in either
 // case), and only the positions that pass are compared in full. Forward
-// searches walk the text in chunks whose end is first made safe with memchr
+// searches walk the text in chunks whose end is first made safe with FindByte
 // for the NUL, so no filter load ever reaches past the text's end.
 #include <cstring>
 
@@ -25,17 +25,18 @@ const char* FindText(const char* start, const char* pattern, int32_t direction,
 
 #else
 
+#include <atomic>
 #include <cstdint>
 
-// The filter runs on 16 lanes with SSE2 where the compiler targets it (every
-// x86-64 processor has it), on 32 lanes with AVX2 where the processor running
-// the program has it, and one position at a time elsewhere (the 32-bit
-// Windows build).
-#if defined(__SSE2__) && !defined(QUENDAL_PORTABLE_SEARCH)
-#include <emmintrin.h>
+#include "engine/processor.h"
+#include "engine/vector_forms.h"
+
+// The filter runs on 16 lanes with SSE2 and on 32 lanes with AVX2 where the
+// processor running the program has them (engine/vector_forms.h), and one
+// position at a time elsewhere.
+#if QUENDAL_X86_VECTORS && !defined(QUENDAL_PORTABLE_SEARCH)
 #define QUENDAL_SEARCH_SSE2 1
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(QUENDAL_NO_AVX2)
-#include <immintrin.h>
+#if !defined(QUENDAL_NO_AVX2)
 #define QUENDAL_SEARCH_AVX2 1
 #endif
 #endif
@@ -131,8 +132,11 @@ void PreparePattern(Pattern& pat, const char* pattern) {
 // The patterns prepared last, by address: the engine searches for the same
 // few fixed patterns again and again. A slot serves a call only when the
 // pattern at that address still holds the very bytes it was prepared from,
-// so a buffer reused for another pattern is prepared anew. One set per
-// thread, as FindText keeps no other state.
+// so a buffer reused for another pattern is prepared anew. One set for the
+// process, held by one search at a time: a search that finds it held (by
+// another thread) prepares its pattern for itself. A set per thread would
+// need no holding, but where the compiler emulates thread-local storage, as
+// MinGW's does, reaching it costs more than preparing the pattern anew.
 constexpr unsigned CACHE_SLOT_BITS = 5;  // 32 slots: more than the engine has fixed patterns
 constexpr size_t CACHE_SLOTS = size_t{1} << CACHE_SLOT_BITS;
 
@@ -142,7 +146,12 @@ struct CachedPattern {
     Pattern pat;
 };
 
-thread_local CachedPattern PATTERN_CACHE[CACHE_SLOTS];
+struct PatternCache {
+    std::atomic<bool> held{false};  // a search is using the slots
+    CachedPattern slots[CACHE_SLOTS];
+};
+
+PatternCache PATTERN_CACHE;
 
 // True when pattern holds exactly the bytes the slot was prepared from; it
 // reads the pattern only up to its first difference (at most its NUL).
@@ -154,10 +163,13 @@ inline bool SameBytes(const CachedPattern& slot, const char* pattern) {
     return i == n && p[n] == 0;
 }
 
-const Pattern& PreparedPattern(const char* pattern) {
+// The slot's prepared pattern, prepared anew when the slot holds another;
+// only for a search that holds the cache.
+const Pattern& CachedForm(const char* pattern) {
     // The slot from the address, spread by a multiplicative hash.
     const uint64_t address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pattern));
-    CachedPattern& slot = PATTERN_CACHE[(address * 0x9E3779B97F4A7C15ull) >> (64 - CACHE_SLOT_BITS)];
+    CachedPattern& slot =
+        PATTERN_CACHE.slots[(address * 0x9E3779B97F4A7C15ull) >> (64 - CACHE_SLOT_BITS)];
     if (slot.key == pattern && SameBytes(slot, pattern)) return slot.pat;
     PreparePattern(slot.pat, pattern);
     if (slot.pat.length < FOLDED_PATTERN_SIZE) {
@@ -168,6 +180,33 @@ const Pattern& PreparedPattern(const char* pattern) {
     }
     return slot.pat;
 }
+
+// The prepared pattern for one search: the cache's when the search can hold
+// the cache, else its own.
+class PreparedPattern {
+public:
+    explicit PreparedPattern(const char* pattern)
+        : holds_(!PATTERN_CACHE.held.exchange(true, std::memory_order_acquire)) {
+        if (holds_) {
+            pat_ = &CachedForm(pattern);
+        } else {
+            PreparePattern(own_, pattern);
+            pat_ = &own_;
+        }
+    }
+    ~PreparedPattern() {
+        if (holds_) PATTERN_CACHE.held.store(false, std::memory_order_release);
+    }
+    PreparedPattern(const PreparedPattern&) = delete;
+    PreparedPattern& operator=(const PreparedPattern&) = delete;
+
+    const Pattern& operator*() const { return *pat_; }
+
+private:
+    bool holds_;
+    Pattern own_;
+    const Pattern* pat_;
+};
 
 // The full comparison at t, byte by byte from the first, stopping at the
 // first difference: it reads exactly what the plain search reads there. A
@@ -198,13 +237,14 @@ struct Sse2Lanes {
     static constexpr uint32_t ALL = 0xFFFFu;
     struct Filter {
         __m128i valueA, valueB, orA, orB;
-        explicit Filter(const Pattern& pat)
+        QUENDAL_SSE2_CODE explicit Filter(const Pattern& pat)
             : valueA(_mm_set1_epi8(static_cast<char>(pat.valueA))),
               valueB(_mm_set1_epi8(static_cast<char>(pat.valueB))),
               orA(_mm_set1_epi8(static_cast<char>(pat.orA))),
               orB(_mm_set1_epi8(static_cast<char>(pat.orB))) {}
     };
-    static uint32_t Block(const unsigned char* block, const Pattern& pat, const Filter& f) {
+    QUENDAL_SSE2_CODE static uint32_t Block(const unsigned char* block, const Pattern& pat,
+                                            const Filter& f) {
         __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + pat.offsetA));
         __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + pat.offsetB));
         __m128i hitA = _mm_cmpeq_epi8(_mm_or_si128(a, f.orA), f.valueA);
@@ -215,7 +255,6 @@ struct Sse2Lanes {
 #endif
 
 #if QUENDAL_SEARCH_AVX2
-#define QUENDAL_AVX2_CODE __attribute__((target("avx2")))
 struct Avx2Lanes {
     static constexpr size_t WIDTH = 32;
     static constexpr uint32_t ALL = 0xFFFFFFFFu;
@@ -306,8 +345,7 @@ const unsigned char* FilteredBackwardOn(const unsigned char* text, size_t starts
     return nullptr;
 }
 
-#if !QUENDAL_SEARCH_SSE2
-// One position at a time, for builds without vectors.
+// One position at a time, for processors without vectors.
 struct ScalarLanes {
     static constexpr size_t WIDTH = 1;
     static constexpr uint32_t ALL = 1u;
@@ -318,24 +356,28 @@ struct ScalarLanes {
         return PassesFilter(at, pat) ? 1u : 0u;
     }
 };
+
+#if QUENDAL_SEARCH_SSE2
+QUENDAL_SSE2_FORM const unsigned char* FilteredForwardSse2(const unsigned char* text, size_t count,
+                                                           const Pattern& pat) {
+    return FilteredForwardOn<Sse2Lanes>(text, count, pat);
+}
+
+QUENDAL_SSE2_FORM const unsigned char* FilteredBackwardSse2(const unsigned char* text,
+                                                            size_t starts, const Pattern& pat) {
+    return FilteredBackwardOn<Sse2Lanes>(text, starts, pat);
+}
 #endif
 
 #if QUENDAL_SEARCH_AVX2
-// The AVX2 forms: flatten puts the whole search, lanes included, into these
-// functions, which alone are compiled for AVX2.
-__attribute__((target("avx2"), flatten)) const unsigned char* FilteredForwardAvx2(
-    const unsigned char* text, size_t count, const Pattern& pat) {
+QUENDAL_AVX2_FORM const unsigned char* FilteredForwardAvx2(const unsigned char* text, size_t count,
+                                                           const Pattern& pat) {
     return FilteredForwardOn<Avx2Lanes>(text, count, pat);
 }
 
-__attribute__((target("avx2"), flatten)) const unsigned char* FilteredBackwardAvx2(
-    const unsigned char* text, size_t starts, const Pattern& pat) {
+QUENDAL_AVX2_FORM const unsigned char* FilteredBackwardAvx2(const unsigned char* text,
+                                                            size_t starts, const Pattern& pat) {
     return FilteredBackwardOn<Avx2Lanes>(text, starts, pat);
-}
-
-bool ProcessorHasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2") != 0;
-    return has;
 }
 #endif
 
@@ -344,10 +386,9 @@ const unsigned char* FilteredForward(const unsigned char* text, size_t count, co
     if (ProcessorHasAvx2()) return FilteredForwardAvx2(text, count, pat);
 #endif
 #if QUENDAL_SEARCH_SSE2
-    return FilteredForwardOn<Sse2Lanes>(text, count, pat);
-#else
-    return FilteredForwardOn<ScalarLanes>(text, count, pat);
+    if (ProcessorHasSse2()) return FilteredForwardSse2(text, count, pat);
 #endif
+    return FilteredForwardOn<ScalarLanes>(text, count, pat);
 }
 
 const unsigned char* FilteredBackward(const unsigned char* text, size_t starts, const Pattern& pat) {
@@ -355,10 +396,9 @@ const unsigned char* FilteredBackward(const unsigned char* text, size_t starts, 
     if (ProcessorHasAvx2()) return FilteredBackwardAvx2(text, starts, pat);
 #endif
 #if QUENDAL_SEARCH_SSE2
-    return FilteredBackwardOn<Sse2Lanes>(text, starts, pat);
-#else
-    return FilteredBackwardOn<ScalarLanes>(text, starts, pat);
+    if (ProcessorHasSse2()) return FilteredBackwardSse2(text, starts, pat);
 #endif
+    return FilteredBackwardOn<ScalarLanes>(text, starts, pat);
 }
 
 // A start whose second filter byte lies past the readable bytes, at offset
@@ -376,7 +416,7 @@ inline bool MatchesNearEnd(const unsigned char* text, size_t i, size_t count, co
 const char* SearchForward(const unsigned char* start, const Pattern& pat,
                           const unsigned char* bound) {
     const unsigned char* p = start;
-    // Small chunks first, as most matches lie near the start and memchr
+    // Small chunks first, as most matches lie near the start and FindByte
     // looks at every byte of a chunk; each chunk is more than twice the
     // second filter offset, so it moves p on by more than half its length.
     size_t chunk = FIRST_CHUNK;
@@ -388,10 +428,10 @@ const char* SearchForward(const unsigned char* start, const Pattern& pat,
             length = static_cast<size_t>(bound - p);
             endsAtBound = true;
         }
-        // memchr stops at the first NUL it meets, so it never looks past
+        // FindByte stops at the first NUL it meets, so it never looks past
         // the text's end even when the chunk would reach beyond it.
-        const void* nul = std::memchr(p, 0, length);
-        if (nul != nullptr) length = static_cast<size_t>(static_cast<const unsigned char*>(nul) - p);
+        const char* nul = FindByte(reinterpret_cast<const char*>(p), length, '\0');
+        if (nul != nullptr) length = static_cast<size_t>(reinterpret_cast<const unsigned char*>(nul) - p);
 
         const unsigned char* match = FilteredForward(p, length, pat);
         if (match != nullptr) return reinterpret_cast<const char*>(match + pat.length);
@@ -440,12 +480,12 @@ const char* FindText(const char* start, const char* pattern, int32_t direction,
     if (direction == SEARCH_FORWARD) {
         if (*s == 0 || (b != nullptr && s >= b)) return nullptr;
         if (*pattern == '\0') return start;  // an empty pattern matches at once
-        return SearchForward(s, PreparedPattern(pattern), b);
+        return SearchForward(s, *PreparedPattern(pattern), b);
     }
 
     if (b == nullptr || s < b) return nullptr;
     if (*pattern == '\0') return start;
-    return SearchBackward(s, PreparedPattern(pattern), b);
+    return SearchBackward(s, *PreparedPattern(pattern), b);
 }
 
 #endif  // QUENDAL_PLAIN_SEARCH

@@ -1,17 +1,17 @@
 // In-boxes with bare LF line ends, read as CR LF text.
 #include "engine/lf_store.h"
 
-#include <cstring>
+#include "engine/text.h"
 
 uint32_t CountLineFeeds(const char* text, uint32_t size) {
     uint32_t count = 0;
     const char* p = text;
     const char* end = text + size;
     while (p < end) {
-        const void* hit = std::memchr(p, '\n', static_cast<size_t>(end - p));
+        const char* hit = FindByte(p, static_cast<size_t>(end - p), '\n');
         if (hit == nullptr) break;
         ++count;
-        p = static_cast<const char*>(hit) + 1;
+        p = hit + 1;
     }
     return count;
 }
@@ -23,7 +23,7 @@ bool ExpandedSizeFits(uint32_t size, uint32_t lineFeeds, uint32_t reserve) {
 LoadStatus ExpandBareLineEnds(LoadedFile& file, uint32_t reserve) {
     if (file.data == nullptr || file.size == 0) return LoadStatus::OK;
     // One CR anywhere: the file is read byte for byte as it stands.
-    if (std::memchr(file.data, '\r', file.size) != nullptr) return LoadStatus::OK;
+    if (FindByte(file.data, file.size, '\r') != nullptr) return LoadStatus::OK;
     const uint32_t lineFeeds = CountLineFeeds(file.data, file.size);
     if (lineFeeds == 0) return LoadStatus::OK;
 

@@ -84,7 +84,7 @@ void StripRecentTags(char* start, char* gameEnd) {
 
     char* cursor = start;
     while (cursor < end) {
-        char* open = static_cast<char*>(std::memchr(cursor, '[', static_cast<size_t>(end - cursor)));
+        char* open = FindByte(cursor, static_cast<size_t>(end - cursor), '[');
         if (open == nullptr) return;
         char* name = open + 1;
         if (IsKeptTag(name)) {
@@ -95,8 +95,7 @@ void StripRecentTags(char* start, char* gameEnd) {
         // move number; a '[' whose ']' does not come before the end of the
         // game text is left as it stands, so the blanking never reaches the
         // next message.
-        char* close =
-            static_cast<char*>(std::memchr(open, ']', static_cast<size_t>(gameEnd - open)));
+        char* close = FindByte(open, static_cast<size_t>(gameEnd - open), ']');
         if (close == nullptr) {
             cursor = name;
             continue;

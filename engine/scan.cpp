@@ -26,19 +26,6 @@ struct MailboxBuffer {
     void Release() { ReleaseLoadedFile(file); }
 };
 
-// Turns every NUL byte among the size bytes of text into a space. memchr
-// skips the long runs without one at memory speed.
-void BlankNulBytes(char* text, uint32_t size) {
-    char* p = text;
-    char* const end = text + size;
-    while (p < end) {
-        char* nul = static_cast<char*>(std::memchr(p, '\0', static_cast<size_t>(end - p)));
-        if (nul == nullptr) break;
-        *nul = ' ';
-        p = nul + 1;
-    }
-}
-
 // Copies the Subject line after "subject:" up to its line end, cut at the
 // field's size and at the text's end.
 void CopySubjectLine(const char* from, char (&line)[256]) {
@@ -110,7 +97,7 @@ bool ScanMailbox(QuendalState& state, ShellServices& shell) {
 
     // From here on the only NUL bytes of the text are the two behind it, so
     // no forward search stops inside the in-box.
-    BlankNulBytes(run.mailbox, run.mailboxSize);
+    ReplaceByte(run.mailbox, run.mailboxSize, '\0', ' ');
     run.mailboxEnd = run.mailbox + run.mailboxSize;
     run.mailboxEnd[0] = '\0';
     run.mailboxEnd[1] = '\0';

@@ -33,6 +33,18 @@ inline char* FindText(char* start, const char* pattern, int32_t direction, const
     return const_cast<char*>(FindText(static_cast<const char*>(start), pattern, direction, bound));
 }
 
+// The first byte equal to value among the count bytes from start, or null:
+// memchr, which reads only those bytes, with a vector form of its own where
+// the C library looks at one byte at a time (the 32-bit Windows build).
+const char* FindByte(const char* start, size_t count, char value);
+
+inline char* FindByte(char* start, size_t count, char value) {
+    return const_cast<char*>(FindByte(static_cast<const char*>(start), count, value));
+}
+
+// Turns every byte equal to from among the count bytes of text into to.
+void ReplaceByte(char* text, size_t count, char from, char to);
+
 // 1 when text begins with prefix, letter case ignored; else 0.
 int StartsWithNoCase(const char* text, const char* prefix);
 

@@ -3,6 +3,7 @@
 // outside that range is ever looked at.
 #include "engine/text_game_pgn.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,12 @@ using Text = std::string_view;
 constexpr size_t MAX_MOVETEXT_LINE = 79;  // movetext lines stay under 80 columns
 constexpr size_t MAX_TAG_VALUE = 255;     // the longest string a PGN reader must accept
 constexpr size_t MAX_NUMBER_DIGITS = 6;   // move numbers, minutes and seconds
+// Room made at once for the word lists and the moves of a game, so that the
+// usual game fills them without a reallocation (allocating costs far more in
+// the Windows build's C library than the conversion itself).
+constexpr size_t WORDS_AT_ONCE = 16;
+constexpr size_t MOVES_AT_ONCE = 256;
+constexpr size_t GAME_AT_ONCE = 16 * 1024;
 
 const char* const VARIANT_KINDS[] = {"wild",   "bughouse", "crazyhouse", "suicide",
                                      "losers", "atomic",   "giveaway"};
@@ -242,6 +249,7 @@ bool ReadEndLine(Text line, EndLine& endLine) {
         if (close == Text::npos) return false;
         Text comment = rest.substr(1, close - 1);
         endLine.hasComment = true;
+        endLine.commentWords.reserve(WORDS_AT_ONCE);
         for (Text word = NextWord(comment); !word.empty(); word = NextWord(comment))
             endLine.commentWords.push_back(word);
         rest.remove_prefix(close + 1);
@@ -361,6 +369,7 @@ bool ReadNumericDate(Text word, std::string& date) {
 // first four-digit word after them as the year.
 bool ReadWordDate(Text text, std::string& date) {
     std::vector<Text> words;
+    words.reserve(WORDS_AT_ONCE);
     for (Text w = NextWord(text); !w.empty(); w = NextWord(text)) {
         while (!w.empty() && w.back() == ',') w.remove_suffix(1);
         if (!w.empty()) words.push_back(w);
@@ -417,6 +426,7 @@ bool ReadClockPart(Text line, Text label, Text unit, long& value) {
 // Event: the words up to the word "match", in lower case and one space apart.
 void ReadMatchLine(Text line, MatchLine& match) {
     std::vector<Text> words;
+    words.reserve(WORDS_AT_ONCE);
     Text rest = line;
     for (Text w = NextWord(rest); !w.empty(); w = NextWord(rest)) {
         Text bare = w;
@@ -529,6 +539,7 @@ bool ConvertTextGame(const char* begin, const char* end, bool stripRecentTags, s
     // The rows, numbered from 1 without a gap; only the last may hold
     // White's move alone.
     std::vector<Text> moves;
+    moves.reserve(MOVES_AT_ONCE);
     long expected = 1;
     bool whiteAlone = false;
     bool haveLine = false;
@@ -578,7 +589,10 @@ bool ConvertTextGame(const char* begin, const char* end, bool stripRecentTags, s
     MatchLine match;
     if (haveMatch) ReadMatchLine(matchText, match);
 
+    // Room for the usual game at once: its movetext is shorter than the
+    // table it comes from.
     std::string pgn;
+    pgn.reserve(std::min(static_cast<size_t>(end - begin), GAME_AT_ONCE) + 1024);
     bool fits = AppendTag(pgn, "Event", match.event) && AppendTag(pgn, "Site", "?") &&
                 AppendTag(pgn, "Date", date) && AppendTag(pgn, "Round", "-") &&
                 AppendTag(pgn, "White", white) && AppendTag(pgn, "Black", black) &&

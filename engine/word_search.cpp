@@ -2,21 +2,22 @@
 //
 // How it goes fast: every word is reduced to its first two bytes, folded.
 // Where SSE2 is there, 16 start positions at a time are tested against all
-// those pairs at once (letters in either case), and only the positions that
-// pass are compared in full with the words that begin with that byte;
-// elsewhere (the 32-bit Windows build) one table look-up per position does
-// the filtering. Positions are visited in text order and the words at one
-// position in table order, so the first full match of each word is the one
-// FindText finds.
+// those pairs at once (letters in either case; with AVX2, 32 at a time by
+// nibble tables), and only the positions that pass are compared in full with
+// the words that begin with that byte; elsewhere one table look-up per
+// position does the filtering. The vector forms are chosen at run time as
+// FindText's are (engine/vector_forms.h). Positions are visited in text
+// order and the words at one position in table order, so the first full
+// match of each word is the one FindText finds.
 #include "engine/word_search.h"
 
+#include "engine/processor.h"
 #include "engine/text.h"
+#include "engine/vector_forms.h"
 
-#if defined(__SSE2__) && !defined(QUENDAL_PORTABLE_SEARCH)
-#include <emmintrin.h>
+#if QUENDAL_X86_VECTORS && !defined(QUENDAL_PORTABLE_SEARCH)
 #define QUENDAL_WORDS_SSE2 1
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(QUENDAL_NO_AVX2)
-#include <immintrin.h>
+#if !defined(QUENDAL_NO_AVX2)
 #define QUENDAL_WORDS_AVX2 1
 #endif
 #endif
@@ -32,13 +33,6 @@ void MarkByte(unsigned char* low, unsigned char* high, unsigned char c, unsigned
     high[c >> 4] |= bit;
     if (IsLowerLetter(c)) high[(c - 0x20) >> 4] |= bit;  // the capital shares the low nibble
 }
-
-#if QUENDAL_WORDS_AVX2
-bool ProcessorHasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2") != 0;
-    return has;
-}
-#endif
 
 }  // namespace
 
@@ -114,7 +108,7 @@ namespace {
 // Reads p .. p + 32.
 struct Avx2Filter {
     __m256i low0, high0, low1, high1, nibble, zero;
-    __attribute__((target("avx2"), always_inline)) inline Avx2Filter(const unsigned char* l0, const unsigned char* h0,
+    QUENDAL_AVX2_CODE __attribute__((always_inline)) inline Avx2Filter(const unsigned char* l0, const unsigned char* h0,
                                                 const unsigned char* l1, const unsigned char* h1) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l0));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h0));
@@ -127,7 +121,7 @@ struct Avx2Filter {
         nibble = _mm256_set1_epi8(0x0F);
         zero = _mm256_setzero_si256();
     }
-    __attribute__((target("avx2"), always_inline)) inline uint32_t Block(const unsigned char* p, uint32_t* nul) const {
+    QUENDAL_AVX2_CODE __attribute__((always_inline)) inline uint32_t Block(const unsigned char* p, uint32_t* nul) const {
         const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
         const __m256i b0 = _mm256_and_si256(
@@ -152,7 +146,7 @@ struct Avx2Filter {
 // and the comparisons are inlined into it. Gives where the starts still to
 // try begin (at most a few before end), or null when the scan is over.
 template <class TryAt>
-__attribute__((target("avx2"))) const unsigned char* WordSearch::ScanAvx2(
+QUENDAL_AVX2_FORM const unsigned char* WordSearch::ScanAvx2(
     const unsigned char* start, const unsigned char* end, const uint32_t& wanted,
     TryAt& tryAt) const {
     constexpr ptrdiff_t WIDTH = 32;
@@ -185,30 +179,17 @@ __attribute__((target("avx2"))) const unsigned char* WordSearch::ScanAvx2(
 }
 #endif
 
-template <class Visit>
-void WordSearch::Scan(const unsigned char* start, const unsigned char* end, uint32_t& wanted,
-                      Visit visit) const {
-    const unsigned char* p = start;
-    // The words at position at, in table order, while any is still wanted;
-    // only those whose first two bytes are there are compared in full. The
-    // byte after a non-NUL byte is still inside the text (at worst its NUL).
-    auto tryAt = [&](const unsigned char* at) {
-        uint32_t ws = wordsByFirst_[FoldByte(at[0])] & wanted;
-        if (ws == 0) return;
-        ws &= wordsBySecond_[FoldByte(at[1])];
-        for (; ws != 0; ws &= ws - 1) {
-            const unsigned i = static_cast<unsigned>(__builtin_ctz(ws));
-            if ((wanted >> i & 1u) != 0 && MatchesAt(at, i)) visit(i, at);
-        }
-    };
-#if QUENDAL_WORDS_AVX2
-    if (ProcessorHasAvx2()) {
-        p = ScanAvx2(start, end, wanted, tryAt);
-        if (p == nullptr) return;
-    }
-#endif
 #if QUENDAL_WORDS_SSE2
+// The 16-lane part of Scan: where the starts still to try begin (at most 16
+// before end), or null when the scan is over.
+template <class TryAt>
+QUENDAL_SSE2_FORM const unsigned char* WordSearch::ScanSse2(
+    const unsigned char* start, const unsigned char* end, const uint32_t& wanted,
+    TryAt& tryAt) const {
     constexpr size_t WIDTH = 16;
+    const unsigned char* p = start;
+    if (wanted == 0) return nullptr;
+    if (end - p <= static_cast<ptrdiff_t>(WIDTH)) return p;
     __m128i firstValue[MOST_WORDS], firstOr[MOST_WORDS], secondValue[MOST_WORDS],
         secondOr[MOST_WORDS];
     for (size_t k = 0; k < pairCount_; ++k) {
@@ -239,8 +220,40 @@ void WordSearch::Scan(const unsigned char* start, const unsigned char* end, uint
         for (; mask != 0 && wanted != 0; mask &= mask - 1) {
             tryAt(p + __builtin_ctz(mask));
         }
-        if (nul != 0) return;
+        if (nul != 0) return nullptr;
         p += WIDTH;
+    }
+    return wanted == 0 ? nullptr : p;
+}
+#endif
+
+template <class Visit>
+void WordSearch::Scan(const unsigned char* start, const unsigned char* end, uint32_t& wanted,
+                      Visit visit) const {
+    const unsigned char* p = start;
+    // The words at position at, in table order, while any is still wanted;
+    // only those whose first two bytes are there are compared in full. The
+    // byte after a non-NUL byte is still inside the text (at worst its NUL).
+    auto tryAt = [&](const unsigned char* at) {
+        uint32_t ws = wordsByFirst_[FoldByte(at[0])] & wanted;
+        if (ws == 0) return;
+        ws &= wordsBySecond_[FoldByte(at[1])];
+        for (; ws != 0; ws &= ws - 1) {
+            const unsigned i = static_cast<unsigned>(__builtin_ctz(ws));
+            if ((wanted >> i & 1u) != 0 && MatchesAt(at, i)) visit(i, at);
+        }
+    };
+#if QUENDAL_WORDS_AVX2
+    if (ProcessorHasAvx2()) {
+        p = ScanAvx2(start, end, wanted, tryAt);
+        if (p == nullptr) return;
+    }
+#endif
+#if QUENDAL_WORDS_SSE2
+    // What the AVX2 form left (at most a start or two), or the whole range.
+    if (ProcessorHasSse2()) {
+        p = ScanSse2(p, end, wanted, tryAt);
+        if (p == nullptr) return;
     }
 #endif
     for (; wanted != 0 && p < end && *p != 0; ++p) tryAt(p);

@@ -42,6 +42,9 @@ private:
     void Scan(const unsigned char* start, const unsigned char* end, uint32_t& wanted,
               Visit visit) const;
     template <class TryAt>
+    const unsigned char* ScanSse2(const unsigned char* start, const unsigned char* end,
+                                  const uint32_t& wanted, TryAt& tryAt) const;
+    template <class TryAt>
     const unsigned char* ScanAvx2(const unsigned char* start, const unsigned char* end,
                                   const uint32_t& wanted, TryAt& tryAt) const;
     bool MatchesAt(const unsigned char* at, size_t index) const;

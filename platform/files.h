@@ -15,7 +15,8 @@ enum class LoadStatus { OK, CANT_OPEN, NO_MEMORY };
 
 // The buffer belongs to the platform file: natively it is anonymous memory
 // made to fault in cheaply (a gigabyte in-box would otherwise spend most of
-// its load time in page faults), on Windows plain malloc. Only the three
+// its load time in page faults), on Windows one VirtualAlloc block, as large
+// as the largest free stretch of the address space allows. Only the three
 // functions below make, grow and release it.
 struct LoadedFile {
     char* data = nullptr;  // buffer of capacity bytes, or null

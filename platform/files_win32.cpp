@@ -7,15 +7,177 @@
 
 #include "platform/fault_seam.h"
 #include "platform/files.h"
-#include "platform/heap_buffer.h"
 
 const char PATH_SEPARATOR = '\\';
 
-bool AllocateLoadedFile(LoadedFile& file, size_t bytes) { return AllocateHeapBuffer(file, bytes); }
+// The in-box buffer is memory of its own, reserved and committed in one
+// piece with VirtualAlloc: one block as large as the largest free stretch of
+// the address space (in a large-address-aware process, far more than the
+// C heap hands out in one block). A little more address space than asked
+// for is reserved behind it when that can be had, so that the LF widening
+// grows the buffer in place instead of needing a second copy of the in-box.
+namespace {
 
-bool GrowLoadedFile(LoadedFile& file, size_t bytes) { return GrowHeapBuffer(file, bytes); }
+constexpr size_t GROWTH_SHARE = 16;        // room reserved behind the buffer: a 16th of its size
+constexpr size_t READ_SLICE = 16u << 20;  // bytes of a large in-box read by one thread at a time
+constexpr unsigned MOST_READ_THREADS = 4;
 
-void ReleaseLoadedFile(LoadedFile& file) { ReleaseHeapBuffer(file); }
+size_t PageSize() {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwPageSize;
+}
+
+// bytes rounded up to whole pages; 0 when that overflows.
+size_t WholePages(size_t bytes) {
+    const size_t page = PageSize();
+    return bytes > SIZE_MAX - page ? 0 : (bytes + page - 1) / page * page;
+}
+
+// A committed block of bytes bytes, with the room to grow behind it
+// reserved when the address space has it; null when there is no block of
+// bytes bytes at all.
+char* Commit(size_t bytes) {
+    const size_t room = bytes / GROWTH_SHARE;
+    if (room > 0 && bytes <= SIZE_MAX - room) {
+        void* reserved = VirtualAlloc(nullptr, bytes + room, MEM_RESERVE, PAGE_NOACCESS);
+        if (reserved != nullptr) {
+            if (VirtualAlloc(reserved, bytes, MEM_COMMIT, PAGE_READWRITE) != nullptr) {
+                return static_cast<char*>(reserved);
+            }
+            VirtualFree(reserved, 0, MEM_RELEASE);
+        }
+    }
+    return static_cast<char*>(VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+}
+
+// Commits the reserved pages behind the buffer up to bytes, when the
+// buffer's own reservation reaches that far.
+bool GrowInPlace(const LoadedFile& file, size_t bytes) {
+    const size_t committed = WholePages(file.capacity);
+    if (committed == 0) return false;
+    if (bytes <= committed) return true;
+    char* const next = file.data + committed;
+    MEMORY_BASIC_INFORMATION info;
+    if (VirtualQuery(next, &info, sizeof info) != sizeof info) return false;
+    if (info.AllocationBase != file.data || info.State != MEM_RESERVE) return false;
+    if (info.RegionSize < bytes - committed) return false;
+    return VirtualAlloc(next, bytes - committed, MEM_COMMIT, PAGE_READWRITE) != nullptr;
+}
+
+// Reads count bytes of file from offset on into data: fewer only when the
+// file ends sooner or a read fails. Gives the bytes read.
+DWORD ReadAt(HANDLE file, char* data, DWORD count, unsigned long long offset) {
+    DWORD got = 0;
+    while (got < count) {
+        OVERLAPPED at = {};
+        at.Offset = static_cast<DWORD>(offset + got);
+        at.OffsetHigh = static_cast<DWORD>((offset + got) >> 32);
+        DWORD n = 0;
+        if (!ReadFile(file, data + got, count - got, &n, &at) || n == 0) break;
+        got += n;
+    }
+    return got;
+}
+
+// What the threads that read the slices of a large file share.
+struct SliceWork {
+    HANDLE file;
+    char* data;
+    DWORD size;
+    DWORD slices;
+    volatile LONG next;                   // the next slice to take
+    DWORD got[(0xFFFFFFFFull + READ_SLICE - 1) / READ_SLICE];  // bytes read of each slice
+};
+
+DWORD WINAPI ReadSlices(void* argument) {
+    SliceWork& work = *static_cast<SliceWork*>(argument);
+    const size_t page = PageSize();
+    for (;;) {
+        const DWORD slice = static_cast<DWORD>(InterlockedIncrement(&work.next) - 1);
+        if (slice >= work.slices) return 0;
+        const DWORD from = slice * static_cast<DWORD>(READ_SLICE);
+        const DWORD length = work.size - from < READ_SLICE ? work.size - from : static_cast<DWORD>(READ_SLICE);
+        // The slice's pages first: a page first touched inside the read
+        // costs about twice as much.
+        volatile char* bytes = work.data + from;
+        for (size_t i = 0; i < length; i += page) bytes[i] = 0;
+        work.got[slice] = ReadAt(work.file, work.data + from, length, from);
+    }
+}
+
+// Reads the first size bytes of file into data; gives how many of them were
+// read without a gap from the start. A large file is read in slices on a few
+// threads at once: one thread clears the new pages of the buffer and copies
+// the file's bytes at a fraction of the memory's speed. A slice that comes
+// up short (the file was shortened meanwhile, or a read failed) ends the
+// text there, as a short read of the whole file would. When no helper
+// thread can be started, this thread reads every slice.
+DWORD ReadWhole(HANDLE file, char* data, DWORD size) {
+    if (size < 2 * READ_SLICE) return ReadAt(file, data, size, 0);
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    const unsigned threads = info.dwNumberOfProcessors < MOST_READ_THREADS
+                                 ? static_cast<unsigned>(info.dwNumberOfProcessors)
+                                 : MOST_READ_THREADS;
+    SliceWork work;
+    work.file = file;
+    work.data = data;
+    work.size = size;
+    work.slices = static_cast<DWORD>((size + READ_SLICE - 1) / READ_SLICE);
+    work.next = 0;
+    HANDLE helpers[MOST_READ_THREADS];
+    DWORD started = 0;
+    for (unsigned t = 1; t < threads; ++t) {
+        // A small stack: the address space is wanted for the in-box.
+        HANDLE helper = CreateThread(nullptr, 64 * 1024, ReadSlices, &work,
+                                     STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+        if (helper == nullptr) break;
+        helpers[started++] = helper;
+    }
+    ReadSlices(&work);
+    if (started > 0) WaitForMultipleObjects(started, helpers, TRUE, INFINITE);
+    for (DWORD t = 0; t < started; ++t) CloseHandle(helpers[t]);
+
+    DWORD got = 0;
+    for (DWORD slice = 0; slice < work.slices; ++slice) {
+        got += work.got[slice];
+        if (got < size && work.got[slice] < READ_SLICE) break;
+    }
+    return got;
+}
+
+}  // namespace
+
+bool AllocateLoadedFile(LoadedFile& file, size_t bytes) {
+    file = LoadedFile{};
+    char* data = Commit(bytes > 0 ? bytes : 1);
+    if (data == nullptr) return false;
+    file.data = data;
+    file.capacity = bytes;
+    return true;
+}
+
+bool GrowLoadedFile(LoadedFile& file, size_t bytes) {
+    if (file.data == nullptr) return false;
+    if (bytes <= file.capacity) return true;
+    if (GrowInPlace(file, bytes)) {
+        file.capacity = bytes;
+        return true;
+    }
+    LoadedFile grown;
+    if (!AllocateLoadedFile(grown, bytes)) return false;  // the old buffer stays as it was
+    std::memcpy(grown.data, file.data, file.capacity);
+    grown.size = file.size;
+    ReleaseLoadedFile(file);
+    file = grown;
+    return true;
+}
+
+void ReleaseLoadedFile(LoadedFile& file) {
+    if (file.data != nullptr) VirtualFree(file.data, 0, MEM_RELEASE);
+    file = LoadedFile{};
+}
 
 LoadStatus LoadWholeFile(const char* path, uint32_t reserve, LoadedFile& out) {
     out = LoadedFile{};
@@ -40,16 +202,9 @@ LoadStatus LoadWholeFile(const char* path, uint32_t reserve, LoadedFile& out) {
         CloseHandle(file);
         return LoadStatus::NO_MEMORY;
     }
-    DWORD got = 0;
-    while (got < size) {
-        DWORD n = 0;
-        if (!ReadFile(file, loaded.data + got, static_cast<DWORD>(size) - got, &n, nullptr) || n == 0) {
-            break;  // a short read keeps the bytes actually read
-        }
-        got += n;
-    }
+    // A short read keeps the bytes actually read.
+    loaded.size = ReadWhole(file, loaded.data, static_cast<DWORD>(size));
     CloseHandle(file);
-    loaded.size = got;
     out = loaded;
     return LoadStatus::OK;
 }

@@ -1,6 +1,6 @@
-// The in-box buffer as plain heap memory: what the Windows build always uses
-// and the native build uses under the address sanitizer (an exact-size block,
-// so that a read one byte past it is reported).
+// The in-box buffer as plain heap memory: what the native build uses under
+// the address sanitizer (an exact-size block, so that a read one byte past it
+// is reported).
 #pragma once
 
 #include <cstdlib>

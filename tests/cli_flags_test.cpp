@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "scan_harness.h"
+#include "resources/version.h"
 #include "settings/preferences.h"
 
 namespace {
@@ -427,6 +428,25 @@ TEST(CompanionFlags, HelpListsEveryFlagWithItsDefault) {
         EXPECT_NE(r.out.find(text), std::string::npos) << text;
     }
     EXPECT_TRUE(Entries(dir.path()).empty());
+}
+
+// The version of the one header that the resource script of Quendal.exe
+// takes it from too; nothing is read or written.
+TEST(CompanionFlags, VersionPrintsTheVersionAndDoesNothingElse) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--version"},
+          std::vector<std::string>{"--nickname", "Anna", "--version", "--pgn", "x.pgn"}}) {
+        SCOPED_TRACE(Joined(args));
+        TempDir dir;
+        const CompanionRun r = Companion(dir, args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, std::string("quendal-scan ") + QUENDAL_VERSION_TEXT + "\n");
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(Entries(dir.path()).empty());
+    }
+    EXPECT_EQ(std::string(QUENDAL_VERSION_TEXT),
+              std::to_string(QUENDAL_VERSION_MAJOR) + "." + std::to_string(QUENDAL_VERSION_MINOR) +
+                  "." + std::to_string(QUENDAL_VERSION_PATCH));
 }
 
 // The flags steer a real scan: an LF Thunderbird store, given on the command

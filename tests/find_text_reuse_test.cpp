@@ -1,11 +1,15 @@
 // FindText keeps the patterns it prepared last, by their address. A pattern
 // buffer that is filled with another pattern between calls (the result value
 // of each game is copied into one such buffer) must be searched for what it
-// holds now: each call here is held against FindTextPlain.
+// holds now, also while other threads search: each call here is held
+// against FindTextPlain.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/text.h"
 
@@ -57,6 +61,33 @@ TEST(FindTextReuse, APatternLongerThanTheKeptOnesIsFoundAsThePlainSearchFindsIt)
                   FindTextPlain(text.c_str(), pattern.c_str(), SEARCH_FORWARD, nullptr));
         pattern[298] = 'b';  // the same buffer, now found nowhere
     }
+}
+
+// The kept patterns are shared by the process: threads that search at the
+// same time, each refilling its own pattern buffer, must each get their own
+// answers.
+TEST(FindTextReuse, ThreadsSearchingAtOnceGetTheirOwnAnswers) {
+    const char* const PATTERNS[] = {"1-0", "0-1", "1/2-1/2", "*", "RESULT", "[Result", "e5", "x"};
+    constexpr int THREADS = 4;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t) {
+        threads.emplace_back([t, &PATTERNS, &wrong] {
+            char pattern[16];
+            const char* end = TEXT + std::strlen(TEXT);
+            for (int i = 0; i < 20000; ++i) {
+                std::strcpy(pattern, PATTERNS[(i * 3 + t) % 8]);
+                if (FindText(TEXT, pattern, SEARCH_FORWARD, nullptr) !=
+                        FindTextPlain(TEXT, pattern, SEARCH_FORWARD, nullptr) ||
+                    FindText(end - 1, pattern, SEARCH_BACKWARD, TEXT) !=
+                        FindTextPlain(end - 1, pattern, SEARCH_BACKWARD, TEXT)) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

@@ -711,6 +711,52 @@ def full_volume(s):
         subprocess.run(["umount", "-l", small], stdout=s.world.log, stderr=s.world.log, timeout=10)
 
 
+def sparse_file(path, size, tail):
+    """A file of size bytes: NUL bytes that take no room on the disk, then
+    tail at its end."""
+    with open(path, "wb") as f:
+        f.truncate(size - len(tail))
+        f.seek(size - len(tail))
+        f.write(tail)
+
+
+def large_inboxes(s):
+    """Large-address-aware, the 32-bit program holds an in-box of 1.2 GB: a
+    sparse file of NUL bytes with the game mails at its end, in mutt's LF
+    form, so that the whole of it is also widened to CR LF in place; it scans
+    to the same files as the small in-box. An in-box of nearly 4 GB, which no
+    32-bit process can hold, gives the not-enough-memory message and leaves
+    the PGN file as it was. The large files are removed at the end."""
+    crlf = mutt_store(fixture("games.mbx"))
+    big, huge = os.path.join(s.dir, "big.mbx"), os.path.join(s.dir, "huge.mbx")
+    pgn = (s.win_dir + "\\mygames.pgn").lower()
+    report = (s.win_dir + "\\mygames").lower() + ".LST"
+    try:
+        sparse_file(big, 1200 << 20, b"\n" + crlf.replace(b"\r", b""))
+        sparse_file(huge, (4 << 30) - (1 << 20), crlf)
+        s.start()
+        check_equal(scan_inbox(s, "big.mbx"),
+                    "Import chess games terminated\r\n\r\n"
+                    f"Imported 3 chess games and saved in \"{pgn}\".\r\n"
+                    f"Games report list saved in \"{report}\"", "final message of the 1.2 GB in-box")
+        check_equal(s.report_list(), fixture("games-scan.lst").decode("latin-1").split("\r\n")[:-3],
+                    "report list of the 1.2 GB in-box")
+        check_equal(s.read("mygames.pgn"), fixture("games-scan.pgn"), "PGN file of the 1.2 GB in-box")
+        check_equal(s.read("mygames.LST"), fixture("games-scan.lst"), "report file of the 1.2 GB in-box")
+        check_equal(scan_inbox(s, "huge.mbx"),
+                    f'Error: not enough memory to load file "{s.win_dir}\\huge.mbx".',
+                    "message for an in-box of nearly 4 GB")
+        s.call("no-message", 300)
+        s.exit()
+        check_equal(s.read("mygames.pgn"), fixture("games-scan.pgn"),
+                    "the PGN file after the in-box that could not be held")
+        check_equal(os.path.getsize(big), 1200 << 20, "size of the 1.2 GB in-box after its scan")
+    finally:
+        for path in (big, huge):
+            if os.path.exists(path):
+                os.remove(path)
+
+
 # ---------------------------------------------------------------- painting
 
 
@@ -958,6 +1004,7 @@ SCENARIOS = [
     ("many-games", many_games),
     ("counter-digits", counter_digits),
     ("full-volume", full_volume),
+    ("large-inbox", large_inboxes),
 ]
 
 

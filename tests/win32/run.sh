@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The 32-bit tests (make unit32): first that Quendal.exe is large-address-
+# aware and that only its vector forms use vector instructions, so that it
+# runs on any i686 processor; then quendal-tests32.exe under Wine, once for
+# each set of forms the engine chooses among (AVX2, SSE2, one position at a
+# time).
+# Usage: tests/win32/run.sh [WIN32_BUILD_DIR]   (default build/win32)
+# Works in build/unit32: a fresh Wine prefix of its own, whose server is
+# ended at the end, and one log per run (tests-FORMS.log).
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+repo="$(cd "$here/../.." && pwd)"
+build="$(cd "${1:-$repo/build/win32}" && pwd)"
+out="$repo/build/unit32"
+
+python3 "$here/check_program.py" "$build/Quendal.exe"
+
+rm -rf "$out"
+mkdir -p "$out/prefix"
+for name in $(env | sed -n 's/^\(WINE[A-Z_]*\)=.*/\1/p'); do unset "$name"; done
+export WINEPREFIX="$out/prefix" WINEARCH=win32 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no downloads of the .NET and HTML runtimes
+unset DISPLAY                                 # console programs only; a crash is printed
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+wineserver -p
+timeout 120 wineboot -i >"$out/wineboot.log" 2>&1
+
+cd "$out"
+failed=0
+for forms in avx2 sse2 none; do
+  log="$out/tests-$forms.log"
+  if timeout 120 wine "$build/quendal-tests32.exe" --forms=$forms >"$log" 2>&1; then
+    echo "unit32: $(head -1 "$log"); $(grep -E '^\[  PASSED  \]' "$log")"
+  else
+    echo "unit32: quendal-tests32.exe --forms=$forms failed:"
+    grep -E '^32-bit|FAILED|Failure|error|Unhandled|Backtrace' "$log" | head -40 || tail -20 "$log"
+    failed=1
+  fi
+done
+exit $failed
