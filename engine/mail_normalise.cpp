@@ -1,0 +1,482 @@
+// The in-box copy's normalisation: one forward pass from message to message,
+// copying each message down to the write position, decoded where it needs
+// it. While nothing has been decoded or left out, the write position is the
+// read position and nothing is copied at all.
+#include "engine/mail_normalise.h"
+
+#include <cstring>
+
+#include "engine/mail_headers.h"
+#include "engine/mime_decode.h"
+#include "engine/text.h"
+#include "settings/preferences.h"
+
+namespace {
+
+constexpr int MOST_PART_LEVELS = 8;      // multipart nesting read; deeper mails stay as they are
+constexpr size_t VALUE_SIZE = 1024;      // a header value read: longer ones are not interpreted
+constexpr unsigned EXPUNGED_FLAG = 0x0008;  // X-Mozilla-Status: deleted, not yet compacted away
+
+// What the pass needs of a header block.
+struct MessageHead {
+    bool valid = false;               // the block is whole
+    const char* fieldsStart = nullptr;  // its first line
+    const char* bodyStart = nullptr;    // just after its empty line
+    HeaderField subject{};            // the first field of each name; start null when absent
+    HeaderField contentType{};
+    HeaderField transferEncoding{};
+    HeaderField mozillaStatus{};
+};
+
+// Notes the fields of a block that the pass reads.
+void NoteField(const HeaderField& field, MessageHead& head) {
+    HeaderField* slot = nullptr;
+    switch (FoldByte(static_cast<unsigned char>(field.start[0]))) {
+        case 's':
+            if (FieldNameIs(field, "subject")) slot = &head.subject;
+            break;
+        case 'c':
+            if (FieldNameIs(field, "content-type")) {
+                slot = &head.contentType;
+            } else if (FieldNameIs(field, "content-transfer-encoding")) {
+                slot = &head.transferEncoding;
+            }
+            break;
+        case 'x':
+            if (FieldNameIs(field, "x-mozilla-status")) slot = &head.mozillaStatus;
+            break;
+        default:
+            break;
+    }
+    if (slot != nullptr && slot->start == nullptr) *slot = field;
+}
+
+bool ValueOf(const HeaderField& field, char (&value)[VALUE_SIZE]) {
+    bool cut = false;
+    UnfoldedValue(field, value, sizeof value, cut);
+    return !cut;
+}
+
+TransferEncoding EncodingOf(const HeaderField& field) {
+    if (field.start == nullptr) return TransferEncoding::IDENTITY;
+    char value[VALUE_SIZE];
+    if (!ValueOf(field, value)) return TransferEncoding::UNKNOWN;
+    return TransferEncodingOf(value);
+}
+
+bool Expunged(const MessageHead& head) {
+    if (head.mozillaStatus.start == nullptr) return false;
+    char value[VALUE_SIZE];
+    if (!ValueOf(head.mozillaStatus, value) || std::strlen(value) != 4) return false;
+    unsigned flags = 0;
+    for (const char* p = value; *p != '\0'; ++p) {
+        const unsigned char c = FoldByte(static_cast<unsigned char>(*p));
+        if (c >= '0' && c <= '9') {
+            flags = flags * 16 + (c - '0');
+        } else if (c >= 'a' && c <= 'f') {
+            flags = flags * 16 + (c - 'a' + 10);
+        } else {
+            return false;
+        }
+    }
+    return (flags & EXPUNGED_FLAG) != 0;
+}
+
+// Where the value of a field ends: before its last line break.
+const char* ValueEnd(const HeaderField& field) {
+    const char* end = field.end - 1;  // its LF
+    if (end > field.colon && end[-1] == '\r') --end;
+    return end;
+}
+
+bool HasEncodedWord(const HeaderField& field) {
+    const char* end = ValueEnd(field);
+    for (const char* p = field.colon + 1; p < end; ++p) {
+        p = static_cast<const char*>(std::memchr(p, '=', static_cast<size_t>(end - p)));
+        if (p == nullptr) return false;
+        if (EncodedWordEnd(p, end) != nullptr) return true;
+    }
+    return false;
+}
+
+// A multipart delimiter line "--boundary" (or the closing "--boundary--").
+struct Delimiter {
+    const char* lineBreak;  // the line break before it, which belongs to it
+    const char* after;      // the start of the line after it
+    bool close;             // "--boundary--"
+};
+
+struct PartLevel {
+    char pattern[BOUNDARY_SIZE + 3];  // "\n--" and the boundary
+    size_t length;
+    bool digest;
+};
+
+// The first text/plain part of a multipart body, found and checked.
+struct TextPart {
+    HeaderField contentType;  // its Content-Type field; start null when it has none
+    const char* bodyStart;
+    const char* bodyEnd;
+    TransferEncoding encoding;
+    Base64Run run;            // its base64 data, when base64
+};
+
+enum class BodyPlan { NONE, QUOTED_PRINTABLE, BASE64, PART };
+
+struct Plan {
+    BodyPlan body = BodyPlan::NONE;
+    Base64Run run{};   // a base64 body's data
+    TextPart part{};   // a multipart body's text part
+};
+
+class Pass {
+public:
+    Pass(char* text, uint32_t size, uint8_t mailKind)
+        : text_(text), end_(text + size), write_(text), faultyFrom_(text), faultyLine_(text) {
+        if (mailKind == MAIL_MICROSOFT) {
+            separator_ = " From ";
+            prefix_ = 1;
+            lineStartOnly_ = true;
+        }
+        separatorLength_ = std::strlen(separator_);
+    }
+
+    uint32_t Run() {
+        const char* message = text_;
+        MessageHead head;
+        ReadHead(StartsWithNoCase(message, "from ") ? NextLine(message, end_) : message, head);
+        for (;;) {
+            const char* separator = end_;
+            const char* next = end_;
+            MessageHead nextHead;
+            const bool more =
+                NextMessage(head.valid ? head.bodyStart - 2 : message, separator, next, nextHead);
+            Message(message, head, separator, next);
+            if (!more) break;
+            message = next;
+            head = nextHead;
+        }
+        return static_cast<uint32_t>(write_ - text_);
+    }
+
+private:
+    // ---- reading ----
+
+    // Reads the header block that begins at line. A block that begins inside
+    // one found faulty before, at or above its faulty line, ends there too.
+    bool ReadHead(const char* line, MessageHead& head) {
+        head = MessageHead{};
+        head.fieldsStart = line;
+        if (line > faultyFrom_ && line <= faultyLine_) return false;
+        const char* stop = nullptr;
+        const char* body =
+            WalkHeaderBlock(line, end_, [&head](const HeaderField& f) { NoteField(f, head); }, &stop);
+        if (body == nullptr) {
+            faultyFrom_ = line;
+            faultyLine_ = stop;
+            return false;
+        }
+        head.valid = true;
+        head.bodyStart = body;
+        return true;
+    }
+
+    // The next separator at or after from that a header block follows:
+    // where it begins, where its message begins, and that message's head.
+    bool NextMessage(const char* from, const char*& separator, const char*& message,
+                     MessageHead& head) {
+        const char* p = from;
+        for (;;) {
+            const char* after = FindText(p, separator_, SEARCH_FORWARD, nullptr);
+            if (after == nullptr) return false;
+            const char* match = after - separatorLength_;
+            if (!lineStartOnly_ || match == text_ || match[-1] == '\n') {
+                const char* start = match + prefix_;
+                if (ReadHead(NextLine(start, end_), head)) {
+                    separator = match;
+                    message = start;
+                    return true;
+                }
+            }
+            p = match + 1;
+        }
+    }
+
+    // The next delimiter of level whose line begins after an LF at or after
+    // from, within [from, end).
+    bool NextDelimiter(const PartLevel& level, const char* from, const char* end, Delimiter& d) const {
+        const char* p = from;
+        while (p < end) {
+            const char* after = FindText(p, level.pattern, SEARCH_FORWARD, end);
+            if (after == nullptr || after > end) return false;
+            const char* match = after - level.length;
+            p = match + 1;
+            // FindText ignores letter case; a boundary does not.
+            if (std::memcmp(match, level.pattern, level.length) != 0) continue;
+            d.lineBreak = match > text_ && match[-1] == '\r' ? match - 1 : match;
+            if (end - after >= 2 && after[0] == '-' && after[1] == '-') {
+                d.close = true;
+                d.after = NextLine(after, end);
+                return true;
+            }
+            const char* q = after;
+            while (q < end && (*q == ' ' || *q == '\t')) ++q;
+            if (q == end || *q == '\n' || (*q == '\r' && q + 1 < end && q[1] == '\n')) {
+                d.close = false;
+                d.after = NextLine(q, end);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    static bool Push(PartLevel* levels, int& depth, const MediaType& media) {
+        if (depth == MOST_PART_LEVELS || media.boundary[0] == '\0') return false;
+        PartLevel& level = levels[depth++];
+        CopyText(level.pattern, sizeof level.pattern, "\n--");
+        CopyText(level.pattern + 3, sizeof level.pattern - 3, media.boundary);
+        level.length = std::strlen(level.pattern);
+        level.digest = media.digest;
+        return true;
+    }
+
+    // The first text/plain part of the multipart body [bodyStart, end),
+    // parts nested in parts included. False when there is none, or the
+    // structure up to it or the part itself is not whole.
+    bool FindTextPart(const char* bodyStart, const char* end, const MediaType& media, TextPart& part) const {
+        PartLevel levels[MOST_PART_LEVELS];
+        int depth = 0;
+        if (!Push(levels, depth, media)) return false;
+        const char* from = bodyStart - 1;  // the LF before the body's first line
+        for (;;) {
+            Delimiter d;
+            if (!NextDelimiter(levels[depth - 1], from, end, d)) return false;
+            if (d.close) {
+                if (--depth == 0) return false;
+                from = d.after - 1;
+                continue;
+            }
+            // The part's own header block, which may be empty.
+            const char* fields = d.after;
+            const char* body = nullptr;
+            MessageHead head;
+            if (end - fields >= 2 && fields[0] == '\r' && fields[1] == '\n') {
+                body = fields + 2;
+            } else {
+                body = WalkHeaderBlock(fields, end, [&head](const HeaderField& f) { NoteField(f, head); });
+                if (body == nullptr) return false;
+            }
+            MediaType type{};
+            type.known = true;
+            type.textPlain = !levels[depth - 1].digest;  // the default type of a part
+            if (head.contentType.start != nullptr) {
+                char value[VALUE_SIZE];
+                type = ValueOf(head.contentType, value) ? ParseContentType(value) : MediaType{};
+            }
+            if (type.multipart) {
+                if (!Push(levels, depth, type)) return false;
+            } else if (type.textPlain) {
+                Delimiter partEnd;
+                if (!NextDelimiter(levels[depth - 1], body - 1, end, partEnd)) return false;
+                part.contentType = head.contentType;
+                part.bodyStart = body;
+                part.bodyEnd = partEnd.lineBreak > body ? partEnd.lineBreak : body;
+                part.encoding = EncodingOf(head.transferEncoding);
+                if (part.encoding == TransferEncoding::UNKNOWN) return false;
+                if (part.encoding == TransferEncoding::BASE64) {
+                    part.run = FindBase64Run(part.bodyStart, part.bodyEnd);
+                    if (!part.run.ok) return false;
+                }
+                return true;
+            }
+            from = body - 1;
+        }
+    }
+
+    Plan PlanBody(const MessageHead& head, const char* messageEnd) const {
+        Plan plan;
+        if (messageEnd <= head.bodyStart) return plan;
+        MediaType media{};
+        const bool typed = head.contentType.start != nullptr;
+        if (typed) {
+            char value[VALUE_SIZE];
+            if (!ValueOf(head.contentType, value)) return plan;
+            media = ParseContentType(value);
+            if (!media.known) return plan;
+        }
+        if (media.multipart) {
+            if (FindTextPart(head.bodyStart, messageEnd, media, plan.part)) plan.body = BodyPlan::PART;
+            return plan;
+        }
+        if (typed && !media.textPlain) return plan;
+        const TransferEncoding encoding = EncodingOf(head.transferEncoding);
+        if (encoding == TransferEncoding::QUOTED_PRINTABLE) {
+            plan.body = BodyPlan::QUOTED_PRINTABLE;
+        } else if (encoding == TransferEncoding::BASE64) {
+            plan.run = FindBase64Run(head.bodyStart, messageEnd);
+            if (plan.run.ok) plan.body = BodyPlan::BASE64;
+        }
+        return plan;
+    }
+
+    // ---- writing ----
+
+    void Keep(const char* from, const char* to) {
+        const size_t count = static_cast<size_t>(to - from);
+        if (write_ != from) std::memmove(write_, from, count);
+        write_ += count;
+    }
+
+    // The Subject with its encoded words decoded, on one line: the line ends
+    // of its folding go, and so do the blanks between two encoded words.
+    void WriteSubject(const HeaderField& field) {
+        Keep(field.start, field.colon + 1);
+        const char* end = ValueEnd(field);
+        const char* p = field.colon + 1;
+        bool afterWord = false;
+        while (p < end) {
+            if (*p == '\r' || *p == '\n') {
+                ++p;
+                continue;
+            }
+            if (*p == ' ' || *p == '\t') {
+                const char* q = p;
+                while (q < end && (*q == ' ' || *q == '\t' || *q == '\r' || *q == '\n')) ++q;
+                if (!(afterWord && q < end && EncodedWordEnd(q, end) != nullptr)) {
+                    for (; p < q; ++p) {
+                        if (*p != '\r' && *p != '\n') *write_++ = *p;
+                    }
+                }
+                p = q;
+                continue;
+            }
+            const char* wordEnd = *p == '=' ? EncodedWordEnd(p, end) : nullptr;
+            if (wordEnd != nullptr) {
+                write_ = DecodeEncodedWord(p, wordEnd, write_);
+                p = wordEnd;
+                afterWord = true;
+                continue;
+            }
+            *write_++ = *p++;
+            afterWord = false;
+        }
+        Keep(end, field.end);
+    }
+
+    // Widens the bare LFs that decoding wrote in [start, write_) to CR LF,
+    // when the text then still ends at or before limit, the first byte not
+    // yet read.
+    void WidenBareLineFeeds(char* start, const char* limit) {
+        size_t bare = 0;
+        for (const char* p = start; p < write_; ++p) {
+            if (*p == '\n' && (p == start || p[-1] != '\r')) ++bare;
+        }
+        if (bare == 0 || bare > static_cast<size_t>(limit - write_)) return;
+        const char* from = write_;
+        char* to = write_ + bare;
+        write_ = to;
+        while (from > start) {
+            const char c = *--from;
+            *--to = c;
+            if (c == '\n' && (from == start || from[-1] != '\r')) *--to = '\r';
+        }
+    }
+
+    void WritePart(const TextPart& part, const char* messageEnd) {
+        char* const start = write_;
+        switch (part.encoding) {
+            case TransferEncoding::QUOTED_PRINTABLE:
+                write_ = DecodeQuotedPrintable(part.bodyStart, part.bodyEnd, write_);
+                break;
+            case TransferEncoding::BASE64:
+                write_ = DecodeBase64Run(part.bodyStart, part.run, write_);
+                Keep(part.run.end, part.bodyEnd);
+                break;
+            default:
+                Keep(part.bodyStart, part.bodyEnd);
+                break;
+        }
+        // The line break before the delimiter ended the part's last line.
+        if (write_ == start || write_[-1] != '\n') {
+            *write_++ = '\r';
+            *write_++ = '\n';
+        }
+        WidenBareLineFeeds(start, messageEnd);
+    }
+
+    // Copies the message [message, messageEnd) and the separator bytes after
+    // it (up to next) to the write position, normalised.
+    void Message(const char* message, const MessageHead& head, const char* messageEnd, const char* next) {
+        if (!head.valid) {
+            Keep(message, next);
+            return;
+        }
+        if (Expunged(head)) return;
+        const Plan plan = PlanBody(head, messageEnd);
+        const bool subject = head.subject.start != nullptr && HasEncodedWord(head.subject);
+        if (plan.body == BodyPlan::NONE && !subject) {
+            Keep(message, next);
+            return;
+        }
+
+        Keep(message, head.fieldsStart);  // the envelope line
+        const bool partType = plan.body == BodyPlan::PART;
+        WalkHeaderBlock(head.fieldsStart, head.bodyStart, [&](const HeaderField& f) {
+            if (subject && f.start == head.subject.start) {
+                WriteSubject(f);
+            } else if (!(partType && f.start == head.contentType.start)) {
+                Keep(f.start, f.end);
+            }
+        });
+        if (partType && plan.part.contentType.start != nullptr) {
+            Keep(plan.part.contentType.start, plan.part.contentType.end);
+        }
+        // The empty line, unless the separator's own line break is it. It is
+        // written, not copied: a part's Content-Type longer than the
+        // message's may already lie over its bytes.
+        if (messageEnd >= head.bodyStart) {
+            *write_++ = '\r';
+            *write_++ = '\n';
+        }
+
+        char* const body = write_;
+        switch (plan.body) {
+            case BodyPlan::QUOTED_PRINTABLE:
+                write_ = DecodeQuotedPrintable(head.bodyStart, messageEnd, write_);
+                WidenBareLineFeeds(body, messageEnd);
+                break;
+            case BodyPlan::BASE64:
+                write_ = DecodeBase64Run(head.bodyStart, plan.run, write_);
+                WidenBareLineFeeds(body, plan.run.end);
+                Keep(plan.run.end, messageEnd);
+                break;
+            case BodyPlan::PART:
+                WritePart(plan.part, messageEnd);
+                break;
+            case BodyPlan::NONE:
+                if (messageEnd > head.bodyStart) Keep(head.bodyStart, messageEnd);
+                break;
+        }
+        Keep(messageEnd, next);
+    }
+
+    char* const text_;
+    const char* const end_;
+    char* write_;                      // where the next kept byte goes; never after the read position
+    const char* separator_ = "\r\nFrom ";
+    size_t separatorLength_ = 0;
+    size_t prefix_ = 2;                // separator bytes before the message's first byte
+    bool lineStartOnly_ = false;       // the separator counts only at a line start
+    // The last header block found faulty: from its first line to the line
+    // that broke it.
+    const char* faultyFrom_;
+    const char* faultyLine_;
+};
+
+}  // namespace
+
+uint32_t NormaliseMailCopy(char* text, uint32_t size, uint8_t mailKind) {
+    text[size] = '\0';
+    Pass pass(text, size, mailKind);
+    return pass.Run();
+}
