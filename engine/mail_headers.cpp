@@ -1,20 +1,6 @@
 // Header fields of mail messages.
 #include "engine/mail_headers.h"
 
-#include "engine/text.h"
-
-bool FieldNameIs(const HeaderField& field, const char* name) {
-    const size_t length = static_cast<size_t>(field.colon - field.start);
-    if (std::strlen(name) != length) return false;
-    for (size_t i = 0; i < length; ++i) {
-        if (FoldByte(static_cast<unsigned char>(field.start[i])) !=
-            FoldByte(static_cast<unsigned char>(name[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 size_t UnfoldedValue(const HeaderField& field, char* out, size_t size, bool& cut) {
     cut = false;
     size_t n = 0;

@@ -6,7 +6,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "engine/text.h"
 
 // One header field: its first line "Name: value" and the continuation lines
 // (beginning with a blank or a tab) that follow it.
@@ -18,6 +25,41 @@ struct HeaderField {
 
 // A byte that may stand in a field name: printable ASCII but the colon.
 inline bool IsFieldNameByte(unsigned char c) { return c > 32 && c < 127 && c != ':'; }
+
+// The LF bytes of a text, found 16 bytes at a time where the processor has
+// vectors, for a walk from line to line: most header lines are shorter than
+// the call of memchr that would find the end of each.
+class LineFeeds {
+public:
+    explicit LineFeeds(const char* end) : end_(end) {}
+
+    // The first LF at or after p (p before end), or null.
+    const char* From(const char* p) {
+#if defined(__SSE2__)
+        if (p >= block_ && p < block_ + 16) {
+            const uint32_t left = mask_ & (~0u << static_cast<unsigned>(p - block_));
+            if (left != 0) return block_ + __builtin_ctz(left);
+            p = block_ + 16;
+        }
+        const __m128i lineFeed = _mm_set1_epi8('\n');
+        while (end_ - p >= 16) {
+            block_ = p;
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            mask_ = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed)));
+            if (mask_ != 0) return p + __builtin_ctz(mask_);
+            p += 16;
+        }
+        block_ = end_;  // the tail: no block in hand
+#endif
+        if (p >= end_) return nullptr;
+        return static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end_ - p)));
+    }
+
+private:
+    const char* end_;
+    const char* block_ = nullptr;  // the 16 bytes whose LFs mask_ marks
+    uint32_t mask_ = 0;
+};
 
 // Walks the header block whose first line begins at line, within [line,
 // end). Every line must be a field line (a name of field-name bytes, then
@@ -31,10 +73,11 @@ template <class Visit>
 const char* WalkHeaderBlock(const char* line, const char* end, Visit&& visit,
                             const char** stop = nullptr) {
     HeaderField field{nullptr, nullptr, nullptr};
+    LineFeeds lineFeeds(end);
     const char* p = line;
     while (p < end) {
         if (stop != nullptr) *stop = p;
-        const char* lineFeed = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        const char* lineFeed = lineFeeds.From(p);
         if (lineFeed == nullptr) return nullptr;
         const char* next = lineFeed + 1;
         if (p[0] == '\r' && p + 1 == lineFeed) {
@@ -59,7 +102,17 @@ const char* WalkHeaderBlock(const char* line, const char* end, Visit&& visit,
 }
 
 // True when the field's name is name, letter case ignored.
-bool FieldNameIs(const HeaderField& field, const char* name);
+inline bool FieldNameIs(const HeaderField& field, const char* name) {
+    const size_t length = static_cast<size_t>(field.colon - field.start);
+    if (std::strlen(name) != length) return false;
+    for (size_t i = 0; i < length; ++i) {
+        if (FoldByte(static_cast<unsigned char>(field.start[i])) !=
+            FoldByte(static_cast<unsigned char>(name[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // The field's value without its line ends (a continuation line keeps its
 // leading blank) and without the blanks around it, copied into out (at most

@@ -6,6 +6,15 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define QUENDAL_FORMS_SSE2 1
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QUENDAL_FORMS_AVX2 1
+#endif
+#endif
+
 #include "engine/mail_headers.h"
 #include "engine/mime_decode.h"
 #include "engine/text.h"
@@ -87,6 +96,15 @@ const char* ValueEnd(const HeaderField& field) {
     const char* end = field.end - 1;  // its LF
     if (end > field.colon && end[-1] == '\r') --end;
     return end;
+}
+
+// A Content-Type field whose value may begin with "multipart" (it does not
+// when its first bytes say otherwise).
+bool MaybeMultipart(const HeaderField& field) {
+    if (field.start == nullptr) return false;
+    const char* p = field.colon + 1;
+    while (p < field.end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) ++p;
+    return p == field.end || *p == '(' || FoldByte(static_cast<unsigned char>(*p)) == 'm';
 }
 
 bool HasEncodedWord(const HeaderField& field) {
@@ -296,6 +314,8 @@ private:
     Plan PlanBody(const MessageHead& head, const char* messageEnd) const {
         Plan plan;
         if (messageEnd <= head.bodyStart) return plan;
+        // Most mails: no transfer encoding, and a type that is not multipart.
+        if (head.transferEncoding.start == nullptr && !MaybeMultipart(head.contentType)) return plan;
         MediaType media{};
         const bool typed = head.contentType.start != nullptr;
         if (typed) {
@@ -473,10 +493,167 @@ private:
     const char* faultyLine_;
 };
 
+// ---- the first look ----
+
+// True when the bytes just before at spell word, letter case ignored.
+bool PrecededBy(const char* text, const char* at, const char* word) {
+    const size_t length = std::strlen(word);
+    if (static_cast<size_t>(at - text) < length) return false;
+    const char* p = at - length;
+    for (size_t i = 0; i < length; ++i) {
+        if (FoldByte(static_cast<unsigned char>(p[i])) != static_cast<unsigned char>(word[i])) return false;
+    }
+    return true;
+}
+
+const char* SkipValueBlanks(const char* p, const char* end) {
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) ++p;
+    return p;
+}
+
+bool StartsWithWord(const char* p, const char* end, const char* word) {
+    const size_t length = std::strlen(word);
+    if (static_cast<size_t>(end - p) < length) return false;
+    for (size_t i = 0; i < length; ++i) {
+        if (FoldByte(static_cast<unsigned char>(p[i])) != static_cast<unsigned char>(word[i])) return false;
+    }
+    return true;
+}
+
+// Whether the pair of bytes at at (the last letter of a landmark and the
+// byte after it) begins or ends a form that the pass may change: an encoded
+// word, a transfer encoding that is not plainly 7bit, 8bit or binary,
+// "multipart/", or an X-Mozilla-Status with the expunged flag. Each test
+// holds for every case the pass changes, and for a few more.
+bool Confirms(const char* text, const char* at, const char* end) {
+    switch (FoldByte(static_cast<unsigned char>(at[0]))) {
+        case '=':
+            return EncodedWordEnd(at, end) != nullptr;
+        case 'g': {
+            if (!PrecededBy(text, at, "content-transfer-encodin")) return false;
+            const char* value = SkipValueBlanks(at + 2, end);
+            return !(StartsWithWord(value, end, "7bit") || StartsWithWord(value, end, "8bit") ||
+                     StartsWithWord(value, end, "binary"));
+        }
+        case 's': {
+            if (!PrecededBy(text, at, "x-mozilla-statu")) return false;
+            const char* value = SkipValueBlanks(at + 2, end);
+            if (end - value < 4) return false;
+            unsigned flags = 0;
+            for (int i = 0; i < 4; ++i) {
+                const unsigned char c = FoldByte(static_cast<unsigned char>(value[i]));
+                if (c >= '0' && c <= '9') {
+                    flags = flags * 16 + (c - '0');
+                } else if (c >= 'a' && c <= 'f') {
+                    flags = flags * 16 + (c - 'a' + 10);
+                } else {
+                    return false;
+                }
+            }
+            return (flags & EXPUNGED_FLAG) != 0;
+        }
+        case 't':
+            return PrecededBy(text, at, "multipar");
+        default:
+            return false;
+    }
+}
+
+// The pairs the first look stops at: "=?", "g:", "s:" and "t/" (letters in
+// either case).
+inline bool CandidatePair(char first, char second) {
+    const unsigned char f = FoldByte(static_cast<unsigned char>(first));
+    return (first == '=' && second == '?') || (second == ':' && (f == 'g' || f == 's')) ||
+           (second == '/' && f == 't');
+}
+
+#if QUENDAL_FORMS_SSE2
+// The first look over [p, end), 16 pairs at a time; gives where it stopped
+// (fewer than 17 bytes before end) or null once a form is confirmed.
+const char* LookSse2(const char* text, const char* p, const char* end) {
+    const __m128i equals = _mm_set1_epi8('='), question = _mm_set1_epi8('?');
+    const __m128i colon = _mm_set1_epi8(':'), slash = _mm_set1_epi8('/');
+    const __m128i lowerBit = _mm_set1_epi8(0x20);
+    const __m128i g = _mm_set1_epi8('g'), s = _mm_set1_epi8('s'), t = _mm_set1_epi8('t');
+    while (end - p >= 17) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+        const __m128i folded = _mm_or_si128(first, lowerBit);
+        const __m128i word = _mm_and_si128(_mm_cmpeq_epi8(first, equals), _mm_cmpeq_epi8(second, question));
+        const __m128i field = _mm_and_si128(
+            _mm_cmpeq_epi8(second, colon), _mm_or_si128(_mm_cmpeq_epi8(folded, g), _mm_cmpeq_epi8(folded, s)));
+        const __m128i type = _mm_and_si128(_mm_cmpeq_epi8(second, slash), _mm_cmpeq_epi8(folded, t));
+        uint32_t mask =
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(word, _mm_or_si128(field, type))));
+        while (mask != 0) {
+            if (Confirms(text, p + __builtin_ctz(mask), end)) return nullptr;
+            mask &= mask - 1;
+        }
+        p += 16;
+    }
+    return p;
+}
+#endif
+
+#if QUENDAL_FORMS_AVX2
+// The same, 32 pairs at a time, on processors with AVX2.
+__attribute__((target("avx2"))) const char* LookAvx2(const char* text, const char* p, const char* end) {
+    const __m256i equals = _mm256_set1_epi8('='), question = _mm256_set1_epi8('?');
+    const __m256i colon = _mm256_set1_epi8(':'), slash = _mm256_set1_epi8('/');
+    const __m256i lowerBit = _mm256_set1_epi8(0x20);
+    const __m256i g = _mm256_set1_epi8('g'), s = _mm256_set1_epi8('s'), t = _mm256_set1_epi8('t');
+    while (end - p >= 33) {
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+        const __m256i folded = _mm256_or_si256(first, lowerBit);
+        const __m256i word =
+            _mm256_and_si256(_mm256_cmpeq_epi8(first, equals), _mm256_cmpeq_epi8(second, question));
+        const __m256i field = _mm256_and_si256(
+            _mm256_cmpeq_epi8(second, colon),
+            _mm256_or_si256(_mm256_cmpeq_epi8(folded, g), _mm256_cmpeq_epi8(folded, s)));
+        const __m256i type =
+            _mm256_and_si256(_mm256_cmpeq_epi8(second, slash), _mm256_cmpeq_epi8(folded, t));
+        uint32_t mask = static_cast<uint32_t>(
+            _mm256_movemask_epi8(_mm256_or_si256(word, _mm256_or_si256(field, type))));
+        while (mask != 0) {
+            if (Confirms(text, p + __builtin_ctz(mask), end)) return nullptr;
+            mask &= mask - 1;
+        }
+        p += 32;
+    }
+    return p;
+}
+#endif
+
 }  // namespace
 
-uint32_t NormaliseMailCopy(char* text, uint32_t size, uint8_t mailKind) {
+bool MayHoldMailForms(const char* text, uint32_t size) {
+    const char* const end = text + size;
+    const char* p = text;
+    // A pair whose second byte lies past the end is never looked at.
+#if QUENDAL_FORMS_AVX2
+    if (__builtin_cpu_supports("avx2")) {
+        p = LookAvx2(text, p, end);
+        if (p == nullptr) return true;
+    }
+#endif
+#if QUENDAL_FORMS_SSE2
+    p = LookSse2(text, p, end);
+    if (p == nullptr) return true;
+#endif
+    for (; end - p >= 2; ++p) {
+        if (CandidatePair(p[0], p[1]) && Confirms(text, p, end)) return true;
+    }
+    return false;
+}
+
+uint32_t NormaliseEveryMessage(char* text, uint32_t size, uint8_t mailKind) {
     text[size] = '\0';
     Pass pass(text, size, mailKind);
     return pass.Run();
+}
+
+uint32_t NormaliseMailCopy(char* text, uint32_t size, uint8_t mailKind) {
+    if (!MayHoldMailForms(text, size)) return size;
+    return NormaliseEveryMessage(text, size, mailKind);
 }

@@ -32,3 +32,15 @@
 // at most size; the bytes from there to the old size are no longer part of
 // the text. A text without any of these forms keeps every byte.
 uint32_t NormaliseMailCopy(char* text, uint32_t size, uint8_t mailKind);
+
+// The first look of NormaliseMailCopy: false only when the text holds none
+// of the forms the pass changes (no encoded word, no transfer encoding but
+// 7bit, 8bit or binary, no "multipart/", no X-Mozilla-Status with the
+// expunged flag), so that such an in-box costs one quick read and no walk
+// from message to message. It may say true for a text the pass then leaves
+// as it is.
+bool MayHoldMailForms(const char* text, uint32_t size);
+
+// The pass without that first look, for the tests that hold the two to
+// agreeing. Same contract as NormaliseMailCopy.
+uint32_t NormaliseEveryMessage(char* text, uint32_t size, uint8_t mailKind);

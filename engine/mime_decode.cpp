@@ -130,11 +130,9 @@ MediaType ParseContentType(const char* value) {
     const char* p = value;
     char type[64], subtype[64];
     SkipBlanks(p);
-    if (!ReadToken(p, type, sizeof type, true)) return media;
-    SkipBlanks(p);
-    if (*p != '/') return media;
+    // "type/subtype" as one word, with nothing between the two and the '/'.
+    if (!ReadToken(p, type, sizeof type, true) || *p != '/') return media;
     ++p;
-    SkipBlanks(p);
     if (!ReadToken(p, subtype, sizeof subtype, true)) return media;
     media.known = true;
     media.textPlain = std::strcmp(type, "text") == 0 && std::strcmp(subtype, "plain") == 0;

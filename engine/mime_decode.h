@@ -30,7 +30,8 @@ struct MediaType {
     char boundary[BOUNDARY_SIZE];  // the boundary parameter; empty when none or unusable
 };
 
-// Reads a Content-Type value (unfolded, NUL-terminated).
+// Reads a Content-Type value (unfolded, NUL-terminated): "type/subtype",
+// written as one word, and the parameters after it.
 MediaType ParseContentType(const char* value);
 
 // Decodes the quoted-printable text [from, end) into to (to <= from): "=XY"
