@@ -421,7 +421,14 @@ private:
             *write_++ = '\r';
             *write_++ = '\n';
         }
-        WidenBareLineFeeds(start, messageEnd);
+        // The empty lines that end the message (the one before the next
+        // envelope line of a last message, say) stay after it.
+        const char* tail = messageEnd;
+        while (tail > part.bodyEnd && (tail[-1] == '\r' || tail[-1] == '\n')) --tail;
+        if (tail < messageEnd && *tail == '\r') ++tail;
+        if (tail < messageEnd && *tail == '\n') ++tail;
+        WidenBareLineFeeds(start, tail);
+        Keep(tail, messageEnd);
     }
 
     // Copies the message [message, messageEnd) and the separator bytes after
