@@ -242,7 +242,12 @@ Base64Run FindBase64Run(const char* from, const char* end) {
                 break;
             }
         }
-        if (!data) break;
+        // Data must end at an empty line or at the range's end: a line of
+        // other bytes right after it is a fault in the data, not a footer.
+        if (!data) {
+            if (chars > 0) return run;
+            break;
+        }
         chars += lineChars;
         padding += linePadding;
         dataAfterPadding = dataAfterPadding || lineDataAfterPadding;

@@ -43,7 +43,9 @@ char* DecodeQuotedPrintable(const char* from, const char* end, char* to);
 
 // The base64 data at the start of a body: its lines, each of nothing but
 // base64 characters (and trailing blanks), after any empty lines. The data
-// ends at the first other line or at the range's end.
+// ends at an empty line (what follows it, a footer, say, stays as it is) or
+// at the range's end; a line of other bytes right after it makes the data
+// unclean.
 struct Base64Run {
     bool ok;                // the data decodes cleanly: 4n characters, padding only at the end
     const char* end;        // just after the line end of its last line (or the range's end)

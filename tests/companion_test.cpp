@@ -16,6 +16,7 @@
 
 #include "engine/scan.h"
 #include "engine/state.h"
+#include "companion_run.h"
 #include "scan_harness.h"
 #include "settings/preferences.h"
 
@@ -25,42 +26,7 @@
 
 namespace {
 
-struct Outcome {
-    int status = -1;  // the exit status, or -1 when the program did not exit normally
-    std::string out;
-    std::string err;
-};
-
-// Runs quendal-scan with args in dir (its start directory), standard output
-// and standard error each into a file of their own.
-Outcome RunCompanion(const std::string& dir, const std::vector<std::string>& args) {
-    TempDir capture;
-    const std::string outPath = capture.File("out");
-    const std::string errPath = capture.File("err");
-    std::vector<std::string> words = {QUENDAL_SCAN_PATH};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(&w[0]);
-    argv.push_back(nullptr);
-
-    Outcome o;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(126);
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    if (pid < 0) return o;
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) o.status = WEXITSTATUS(status);
-    o.out = ReadFileBytes(outPath);
-    o.err = ReadFileBytes(errPath);
-    return o;
-}
+using Outcome = CompanionOutcome;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
