@@ -36,7 +36,7 @@ public:
     // The first LF at or after p (p before end), or null.
     const char* From(const char* p) {
 #if defined(__SSE2__)
-        if (p >= block_ && p < block_ + 16) {
+        if (block_ != nullptr && p >= block_ && p - block_ < 16) {
             const uint32_t left = mask_ & (~0u << static_cast<unsigned>(p - block_));
             if (left != 0) return block_ + __builtin_ctz(left);
             p = block_ + 16;
@@ -49,7 +49,7 @@ public:
             if (mask_ != 0) return p + __builtin_ctz(mask_);
             p += 16;
         }
-        block_ = end_;  // the tail: no block in hand
+        block_ = nullptr;  // the tail: no block in hand
 #endif
         if (p >= end_) return nullptr;
         return static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end_ - p)));
@@ -57,7 +57,7 @@ public:
 
 private:
     const char* end_;
-    const char* block_ = nullptr;  // the 16 bytes whose LFs mask_ marks
+    const char* block_ = nullptr;  // the 16 bytes whose LFs mask_ marks, or none
     uint32_t mask_ = 0;
 };
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/mail_normalise.h"
+#include "fuzz/mime_check.h"
 #include "scan_harness.h"
 #include "settings/preferences.h"
 
@@ -276,6 +277,29 @@ TEST(FormsAbsent, FirstLookFindsEachFormAnywhere) {
                 const std::string text = std::string(lead, 'x') + row.text + std::string(trail, 'y');
                 EXPECT_EQ(MayHoldMailForms(text.data(), static_cast<uint32_t>(text.size())), row.found)
                     << row.text << " after " << lead << " bytes, " << trail << " after it";
+            }
+        }
+    }
+}
+
+// The fuzz target's checks hold on bodies of every awkward kind: the
+// decoding round trips give back the plain text, and raw texts keep the
+// rules of the pass.
+TEST(FormsRoundTrip, EncodedBodiesAndSubjectsDecodeBackToTheirText) {
+    const std::string bodies[] = {
+        "",
+        "[White \"J\xc3\xbcrgen\"]\n\n1. e4 e5 2. e8=Q 1-0\n",
+        "From the start\n--=_b\n\nFrom: x\n\n= =3D \t\nx",
+        std::string("\0\r\r\n\xff \n\n", 9),
+        std::string(300, '=') + "\n" + std::string(200, ' ') + "x\n\n",
+        "-- \nF\nFrom \n=?utf-8?q?a?=\n",
+    };
+    for (const std::string& body : bodies) {
+        for (uint8_t mode = 0; mode < 5; ++mode) {
+            for (uint8_t option = 0; option < 4; ++option) {
+                const std::string input = std::string{static_cast<char>(mode), static_cast<char>(option)} + body;
+                EXPECT_EQ(hostile::RunMimeInput(reinterpret_cast<const uint8_t*>(input.data()), input.size()), "")
+                    << "mode " << int(mode) << " option " << int(option) << " body " << testing::PrintToString(body);
             }
         }
     }

@@ -1,0 +1,182 @@
+// The in-box copy's normalisation on arbitrary input, in a buffer of exactly
+// the text's size and one byte more, so that AddressSanitizer reports any
+// byte read or written past it. Header-only, like the other checks, so that a
+// native test can run it on the seeds.
+//
+// The input's first byte picks the case:
+//   0  the rest is an in-box text (its NUL bytes blanked, as the scan does),
+//      of the mail kind in byte 1: the pass never grows the text, leaves no
+//      NUL in it, and gives the same text with and without its first look;
+//      when the first look finds nothing, the whole pass changes nothing
+//   1  the rest is a mail body, written in base64 in a message: the pass
+//      gives back the message with the body as it was
+//   2  the same in quoted-printable
+//   3  the same as the text part of a multipart/alternative message (byte 1
+//      picks quoted-printable or base64), followed by an HTML part
+//   4  the rest is a Subject, written as encoded words folded over lines: the
+//      pass gives back the message with that Subject on one line
+// A body is first made into the text a mail would carry: NUL bytes blanked,
+// every line ended by CR LF.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/mail_normalise.h"
+#include "settings/preferences.h"
+
+namespace hostile {
+
+inline std::string PassOn(uint32_t (*pass)(char*, uint32_t, uint8_t), const std::string& text,
+                          uint8_t kind) {
+    char* buffer = static_cast<char*>(std::malloc(text.size() + 1));
+    if (buffer == nullptr) std::abort();
+    std::memcpy(buffer, text.data(), text.size());
+    const uint32_t size = pass(buffer, static_cast<uint32_t>(text.size()), kind);
+    std::string out = size <= text.size() ? std::string(buffer, size) : std::string("<grew>");
+    std::free(buffer);
+    return out;
+}
+
+// The text a mail body would be: NUL bytes blanked, CR LF line ends, and a
+// line end at its end.
+inline std::string MailText(const std::string& bytes) {
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\r' || c == '\n') {
+            out += "\r\n";
+            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+        } else {
+            out += c == '\0' ? ' ' : c;
+        }
+    }
+    if (out.size() < 2 || out.compare(out.size() - 2, 2, "\r\n") != 0) out += "\r\n";
+    return out;
+}
+
+inline std::string Base64Lines(const std::string& bytes) {
+    static const char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string flat;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const uint32_t a = static_cast<unsigned char>(bytes[i]);
+        const uint32_t b = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+        const uint32_t c = i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0;
+        const uint32_t v = a << 16 | b << 8 | c;
+        flat += ALPHABET[v >> 18 & 63];
+        flat += ALPHABET[v >> 12 & 63];
+        flat += i + 1 < bytes.size() ? ALPHABET[v >> 6 & 63] : '=';
+        flat += i + 2 < bytes.size() ? ALPHABET[v & 63] : '=';
+    }
+    std::string lines;
+    for (size_t i = 0; i < flat.size(); i += 76) lines += flat.substr(i, 76) + "\r\n";
+    return lines;
+}
+
+// Quoted-printable of a CR LF text: '=', bytes outside printable ASCII, a
+// blank before a line end and an 'F', 'f' or '-' at a line start (which
+// could begin a separator, whose case the scan ignores, or a boundary line)
+// as =XY; lines cut by soft breaks at 76 characters.
+inline std::string QuotedPrintable(const std::string& text) {
+    std::string out;
+    size_t column = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            out += "\r\n";
+            column = 0;
+            ++i;
+            continue;
+        }
+        const bool beforeLineEnd = i + 1 < text.size() && text[i + 1] == '\r';
+        bool encode = c == '=' || c < 32 || c > 126 || ((c == ' ' || c == '\t') && beforeLineEnd);
+        if (column + (encode ? 3 : 1) > 75) {
+            out += "=\r\n";
+            column = 0;
+        }
+        if (column == 0 && (c == 'F' || c == 'f' || c == '-')) encode = true;
+        char piece[4] = {static_cast<char>(c), '\0'};
+        if (encode) std::snprintf(piece, sizeof piece, "=%02X", c);
+        out += piece;
+        column += std::strlen(piece);
+    }
+    return out;
+}
+
+const char MESSAGE_HEAD[] = "From ???@??? Mon Jan 05 09:05:00 1998\r\nSubject: FICS game\r\n";
+
+inline std::string RunMimeInput(const uint8_t* data, size_t size) {
+    if (size == 0) return std::string();
+    const uint8_t mode = data[0] % 5;
+    const uint8_t option = size > 1 ? data[1] : 0;
+    const std::string rest(reinterpret_cast<const char*>(data) + (size > 1 ? 2 : 1), size > 1 ? size - 2 : 0);
+
+    if (mode == 0) {
+        std::string text = rest;
+        for (char& c : text) {
+            if (c == '\0') c = ' ';
+        }
+        const uint8_t kind = static_cast<uint8_t>(option % 4);
+        const std::string out = PassOn(NormaliseMailCopy, text, kind);
+        const std::string every = PassOn(NormaliseEveryMessage, text, kind);
+        if (out == "<grew>" || every == "<grew>") return "the text grew";
+        if (every.find('\0') != std::string::npos) return "a NUL byte in the copy";
+        if (!MayHoldMailForms(text.data(), static_cast<uint32_t>(text.size())) && every != text) {
+            return "the first look missed a form the pass changes";
+        }
+        if (every != out) return "the first look changed the result";
+        return std::string();
+    }
+
+    std::string in, expected;
+    if (mode == 4) {
+        std::string subject;
+        for (char c : rest) {
+            if (c != '\r' && c != '\n') subject += c == '\0' ? ' ' : c;
+        }
+        std::string words;
+        for (size_t i = 0; i < subject.size() || i == 0; i += 30) {
+            std::string word = Base64Lines(subject.substr(i, 30));
+            if (word.size() >= 2) word.resize(word.size() - 2);  // one line of at most 40
+            words += (i == 0 ? "" : "\r\n ") + std::string("=?utf-8?b?") + word + "?=";
+            if (subject.empty()) break;
+        }
+        const std::string head = "From ???@??? Mon Jan 05 09:05:00 1998\r\nSubject: ";
+        in = head + words + "\r\n\r\nbody\r\n";
+        expected = head + subject + "\r\n\r\nbody\r\n";
+    } else {
+        const std::string body = MailText(rest);
+        if (mode == 1) {
+            const std::string head = std::string(MESSAGE_HEAD) + "Content-Transfer-Encoding: base64\r\n\r\n";
+            in = head + Base64Lines(body);
+            expected = head + body;
+        } else if (mode == 2) {
+            const std::string head =
+                std::string(MESSAGE_HEAD) + "Content-Transfer-Encoding: quoted-printable\r\n\r\n";
+            in = head + QuotedPrintable(body);
+            expected = head + body;
+        } else {
+            const bool base64 = option % 2 == 1;
+            const std::string part = std::string("Content-Type: text/plain; charset=utf-8\r\n") +
+                                     "Content-Transfer-Encoding: " + (base64 ? "base64" : "quoted-printable") +
+                                     "\r\n\r\n" + (base64 ? Base64Lines(body) : QuotedPrintable(body));
+            in = std::string(MESSAGE_HEAD) + "Content-Type: multipart/alternative; boundary=\"=_b\"\r\n\r\n" +
+                 "--=_b\r\n" + part + "--=_b\r\nContent-Type: text/html\r\n\r\n<p>x</p>\r\n--=_b--\r\n";
+            // The line end before the delimiter is the delimiter's: a text
+            // that ends with an empty line loses that line in the part.
+            std::string text = body;
+            if (!base64 && text.size() >= 4 && text.compare(text.size() - 4, 4, "\r\n\r\n") == 0) {
+                text.resize(text.size() - 2);
+            }
+            expected = std::string(MESSAGE_HEAD) + "Content-Type: text/plain; charset=utf-8\r\n\r\n" + text;
+        }
+    }
+    const std::string out = PassOn(NormaliseMailCopy, in, MAIL_EUDORA);
+    if (out != expected) return "mode " + std::to_string(mode) + ": the decoded message differs";
+    return std::string();
+}
+
+}  // namespace hostile
