@@ -28,6 +28,8 @@
 #include <cstring>
 #include <string>
 
+#include "tests/mail_encoders.h"
+
 namespace {
 
 // splitmix64: small, fast and good enough for test data.
@@ -244,46 +246,6 @@ enum class Shape { TYPICAL, RARE, ENCODED };
 // The forms of the encoded shape's game mails.
 enum class Form { PLAIN, BASE64, QUOTED_PRINTABLE, MULTIPART, ENCODED_SUBJECT, EXPUNGED };
 
-std::string Base64(const std::string& text) {
-    static const char ALPHABET[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string flat;
-    for (size_t i = 0; i < text.size(); i += 3) {
-        const uint32_t a = static_cast<unsigned char>(text[i]);
-        const uint32_t b = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-        const uint32_t c = i + 2 < text.size() ? static_cast<unsigned char>(text[i + 2]) : 0;
-        const uint32_t v = a << 16 | b << 8 | c;
-        flat += ALPHABET[v >> 18 & 63];
-        flat += ALPHABET[v >> 12 & 63];
-        flat += i + 1 < text.size() ? ALPHABET[v >> 6 & 63] : '=';
-        flat += i + 2 < text.size() ? ALPHABET[v & 63] : '=';
-    }
-    std::string lines;
-    for (size_t i = 0; i < flat.size(); i += 76) lines += flat.substr(i, 76) + "\r\n";
-    return lines;
-}
-
-// Quoted-printable of a CR LF text: '=' as =3D, lines cut by soft breaks
-// before 76 characters.
-std::string QuotedPrintable(const std::string& text) {
-    std::string out;
-    size_t column = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            out += "\r\n";
-            column = 0;
-            ++i;
-            continue;
-        }
-        const std::string piece = text[i] == '=' ? "=3D" : std::string(1, text[i]);
-        if (column + piece.size() > 75) {
-            out += "=\r\n";
-            column = 0;
-        }
-        out += piece;
-        column += piece.size();
-    }
-    return out;
-}
 
 struct Generator {
     Random rng;
@@ -347,7 +309,7 @@ struct Generator {
     void Encode(Form form, size_t mark) {
         const std::string body = out.TakeFrom(mark);
         if (form == Form::BASE64) {
-            out.Add(Base64(body));
+            out.Add(Base64Lines(body));
         } else if (form == Form::QUOTED_PRINTABLE) {
             out.Add(QuotedPrintable(body));
         } else if (form == Form::MULTIPART) {

@@ -5,9 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "engine/message_file.h"
 #include "engine/text.h"
@@ -26,37 +24,30 @@ bool IsEmlFile(const std::string& path) {
     return path.size() > 4 && EqualsNoCase(path.c_str() + path.size() - 4, ".eml");
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-    bytes.clear();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    char chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    return !failed;
-}
-
 // The message files in the Eudora form, one after another, as the scan's
-// in-box. A file that cannot be read stops the load, or, with skipUnreadable
-// (a Maildir file may be moved by a mail client meanwhile), is left out;
-// either way it is named on standard error.
+// in-box; each is read whole through the platform's in-box load. A file that
+// cannot be opened stops the load, or, with skipUnreadable (a mail client may
+// move a Maildir file meanwhile), is left out; either way it is named on
+// standard error.
 LoadStatus LoadMessageFiles(const std::vector<std::string>& files, bool skipUnreadable,
                             uint32_t reserve, LoadedFile& out) {
     out = LoadedFile{};
     LoadedFile inBox;
     if (!AllocateLoadedFile(inBox, FIRST_CAPACITY + reserve)) return LoadStatus::NO_MEMORY;
-    std::string bytes;
     for (const std::string& path : files) {
-        if (!ReadWholeFile(path, bytes)) {
-            std::fprintf(stderr, "quendal-scan: cannot read message file \"%s\": %s%s\n", path.c_str(),
-                         std::strerror(errno), skipUnreadable ? " (left out)" : "");
+        LoadedFile message;
+        const LoadStatus status = LoadWholeFile(path.c_str(), 0, message);
+        if (status == LoadStatus::CANT_OPEN) {
+            std::fprintf(stderr, "quendal-scan: cannot read message file \"%s\"%s\n", path.c_str(),
+                         skipUnreadable ? " (left out)" : "");
             if (skipUnreadable) continue;
             ReleaseLoadedFile(inBox);
             return LoadStatus::CANT_OPEN;
         }
-        if (!AppendEudoraMessage(bytes.data(), bytes.size(), reserve, inBox)) {
+        const bool added = status == LoadStatus::OK &&
+                           AppendEudoraMessage(message.data, message.size, reserve, inBox);
+        ReleaseLoadedFile(message);
+        if (!added) {
             ReleaseLoadedFile(inBox);
             return LoadStatus::NO_MEMORY;
         }

@@ -73,13 +73,12 @@ TransferEncoding EncodingOf(const HeaderField& field) {
     return TransferEncodingOf(value);
 }
 
-bool Expunged(const MessageHead& head) {
-    if (head.mozillaStatus.start == nullptr) return false;
-    char value[VALUE_SIZE];
-    if (!ValueOf(head.mozillaStatus, value) || std::strlen(value) != 4) return false;
+// Whether the four bytes at p are the hex digits of X-Mozilla-Status flags
+// with the expunged flag set.
+bool ExpungedFlags(const char* p) {
     unsigned flags = 0;
-    for (const char* p = value; *p != '\0'; ++p) {
-        const unsigned char c = FoldByte(static_cast<unsigned char>(*p));
+    for (int i = 0; i < 4; ++i) {
+        const unsigned char c = FoldByte(static_cast<unsigned char>(p[i]));
         if (c >= '0' && c <= '9') {
             flags = flags * 16 + (c - '0');
         } else if (c >= 'a' && c <= 'f') {
@@ -89,6 +88,12 @@ bool Expunged(const MessageHead& head) {
         }
     }
     return (flags & EXPUNGED_FLAG) != 0;
+}
+
+bool Expunged(const MessageHead& head) {
+    if (head.mozillaStatus.start == nullptr) return false;
+    char value[VALUE_SIZE];
+    return ValueOf(head.mozillaStatus, value) && std::strlen(value) == 4 && ExpungedFlags(value);
 }
 
 // Where the value of a field ends: before its last line break.
@@ -545,19 +550,7 @@ bool Confirms(const char* text, const char* at, const char* end) {
         case 's': {
             if (!PrecededBy(text, at, "x-mozilla-statu")) return false;
             const char* value = SkipValueBlanks(at + 2, end);
-            if (end - value < 4) return false;
-            unsigned flags = 0;
-            for (int i = 0; i < 4; ++i) {
-                const unsigned char c = FoldByte(static_cast<unsigned char>(value[i]));
-                if (c >= '0' && c <= '9') {
-                    flags = flags * 16 + (c - '0');
-                } else if (c >= 'a' && c <= 'f') {
-                    flags = flags * 16 + (c - 'a' + 10);
-                } else {
-                    return false;
-                }
-            }
-            return (flags & EXPUNGED_FLAG) != 0;
+            return end - value >= 4 && ExpungedFlags(value);
         }
         case 't':
             return PrecededBy(text, at, "multipar");

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "companion_run.h"
@@ -24,66 +25,8 @@ namespace {
 const std::string MIME = std::string(QUENDAL_SOURCE_DIR) + "/tests/fixtures/mime/";
 const char* const PGN_EXTRACT = "/usr/games/pgn-extract";
 
-time_t UtcTime(int year, int month, int day, int hour, int minute) {
-    std::tm t = {};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    return timegm(&t);
-}
-
-struct ScanOutcome {
-    bool ran = false;
-    ScanCounters counters{};
-    std::string pgn;
-    std::vector<std::string> lines;
-    std::vector<RecordedMessage> messages;
-};
-
-struct ScanSettings {
-    uint8_t mailKind = MAIL_EUDORA;
-    uint8_t dateFilter = 0;
-    uint8_t dateMode = DATE_SINCE_LAST_SCAN;
-    time_t lastScan = 0;                         // a LastScan.dat record of this time first
-    time_t now = UtcTime(1998, 1, 6, 12, 0);     // the scan's clock
-};
-
-// A scan of the in-box bytes in a fresh start directory.
-ScanOutcome ScanBytes(const std::string& inBox, const ScanSettings& s = {}) {
-    ScanHarness h;
-    h.state.prefs.mailKind = s.mailKind;
-    h.state.prefs.dateFilter = s.dateFilter;
-    h.state.prefs.dateMode = s.dateMode;
-    CopyField(h.state.prefs.nickname, "anna");
-    WriteFileBytes(h.InBox(), inBox);
-    if (s.lastScan != 0) {
-        h.now = s.lastScan;
-        SaveLastScan(h.state, h.shell);
-    }
-    h.now = s.now;
-    ScanOutcome o;
-    o.ran = ScanMailbox(h.state, h.shell);
-    o.counters = h.state.counters;
-    o.pgn = h.PgnBytes();
-    o.lines = h.shell.lines;
-    o.messages = h.shell.messages;
-    return o;
-}
-
-ScanOutcome ScanFixture(const std::string& name, const ScanSettings& s = {}) {
+ScanOutcome ScanFixture(const std::string& name, const ScanSettings& s = ScanSettings{}) {
     return ScanBytes(ReadFileBytes(MIME + name), s);
-}
-
-void ExpectSameScan(const ScanOutcome& encoded, const ScanOutcome& plain) {
-    EXPECT_EQ(encoded.ran, plain.ran);
-    EXPECT_EQ(encoded.pgn, plain.pgn);
-    EXPECT_EQ(encoded.lines, plain.lines);
-    EXPECT_EQ(encoded.counters.messagesScanned, plain.counters.messagesScanned);
-    EXPECT_EQ(encoded.counters.gamesFound, plain.counters.gamesFound);
-    EXPECT_EQ(encoded.counters.subjectOnly, plain.counters.subjectOnly);
-    EXPECT_EQ(encoded.counters.unrecognizedHeaders, plain.counters.unrecognizedHeaders);
 }
 
 struct StoreCase {
@@ -119,7 +62,7 @@ TEST_P(EncodedStore, ScansAsTheSameMailsWrittenPlainly) {
 
     // The received dates read the same: the date filter takes the same games.
     s.dateFilter = 1;
-    s.lastScan = UtcTime(1998, 1, 3, 12, 0);
+    s.lastScan = LocalTimeOf(1998, 1, 3, 12, 0, 0);
     const ScanOutcome since = ScanFixture(c.encoded, s);
     ExpectSameScan(since, ScanFixture(c.plain, s));
     EXPECT_EQ(since.counters.gamesFound, c.gamesSince);
@@ -199,7 +142,7 @@ TEST(MessageFiles, EmlFilesScanAsTheirMailsInTheOrderGiven) {
 TEST(MessageFiles, DateFilterReadsEveryMessagesReceivedDate) {
     CompanionDir c;
     const std::string folder = MIME + "maildir";
-    c.LastScanOf(folder, UtcTime(1998, 1, 4, 0, 0));
+    c.LastScanOf(folder, LocalTimeOf(1998, 1, 4, 0, 0, 0));
     const CompanionOutcome r = c.Run({"--in-box", folder, "--date-filter", "since-last-scan"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("Chess Game founded ................. =   2"), std::string::npos) << r.err;
@@ -267,7 +210,7 @@ TEST(MessageFiles, EudoraFormLeadsTheDateReadingToTheEnvelopeLine) {
     ScanSettings s;
     s.dateFilter = 1;
     s.dateMode = DATE_TODAY;
-    s.now = UtcTime(1998, 1, 5, 20, 0);
+    s.now = LocalTimeOf(1998, 1, 5, 20, 0, 0);
     const ScanOutcome o = ScanBytes(text, s);
     EXPECT_EQ(o.counters.gamesFound, 1);
     EXPECT_EQ(o.counters.subjectOnly, 1);          // received the day before
@@ -364,12 +307,14 @@ TEST(EncodedStore, PgnExtractReadsEveryGameWritten) {
     CompanionDir maildir, eml;
     ASSERT_EQ(maildir.Run({"--in-box", MIME + "maildir"}).status, 0);
     ASSERT_EQ(eml.Run({"--in-box", MIME + "game.eml"}).status, 0);
-    written.push_back({"maildir", ScanOutcome{true, {0, 3, 0, 0}, maildir.h.PgnBytes(), {}, {}}});
-    written.push_back({"game.eml", ScanOutcome{true, {0, 1, 0, 0}, eml.h.PgnBytes(), {}, {}}});
-    for (const auto& [name, o] : written) {
-        const ExtractResult r = PgnExtract(o.pgn);
+    std::vector<std::tuple<std::string, std::string, int>> pgns;  // name, PGN bytes, games
+    for (const auto& [name, o] : written) pgns.emplace_back(name, o.pgn, o.counters.gamesFound);
+    pgns.emplace_back("maildir", maildir.h.PgnBytes(), 3);
+    pgns.emplace_back("game.eml", eml.h.PgnBytes(), 1);
+    for (const auto& [name, pgn, games] : pgns) {
+        const ExtractResult r = PgnExtract(pgn);
         EXPECT_EQ(r.log, "") << name;
-        EXPECT_EQ(r.games, static_cast<size_t>(o.counters.gamesFound)) << name;
+        EXPECT_EQ(r.games, static_cast<size_t>(games)) << name;
     }
     // The check itself sees a broken move, as a quoted-printable soft break
     // left in the text would make one.
@@ -441,25 +386,24 @@ TEST(DateHint, NoReceivedDateReadGivesTheMailKindHint) {
     ScanSettings s;
     s.dateFilter = 1;
     s.dateMode = DATE_TODAY;
-    s.now = UtcTime(1998, 1, 5, 20, 0);
+    s.now = LocalTimeOf(1998, 1, 5, 20, 0, 0);
     // A Thunderbird folder read as a Eudora in-box: "From - " has no '@'.
     s.mailKind = MAIL_EUDORA;
     const ScanOutcome wrong = ScanFixture("mixed-netscape.plain.mbx", s);
     EXPECT_EQ(wrong.counters.unrecognizedHeaders, 5);
     ASSERT_EQ(wrong.messages.size(), 2u);
-    EXPECT_EQ(wrong.messages[0].text, "Sorry, I've not founded any chess games.");
-    EXPECT_EQ(wrong.messages[1].text.find("The date filter took none of the 5 game mails"), 0u)
-        << wrong.messages[1].text;
-    EXPECT_NE(wrong.messages[1].text.find("mail kind"), std::string::npos);
-    EXPECT_EQ(wrong.messages[1].style, MSG_INFORMATION);
+    EXPECT_EQ(wrong.messages[0], "Sorry, I've not founded any chess games.");
+    EXPECT_EQ(wrong.messages[1].find("The date filter took none of the 5 game mails"), 0u) << wrong.messages[1];
+    EXPECT_NE(wrong.messages[1].find("mail kind"), std::string::npos);
+    EXPECT_EQ(wrong.styles[1], MSG_INFORMATION);
 
     // The right kind reads the dates: no hint, whatever the filter takes.
     s.mailKind = MAIL_NETSCAPE;
     const ScanOutcome right = ScanFixture("mixed-netscape.plain.mbx", s);
     EXPECT_EQ(right.counters.gamesFound, 1);
     ASSERT_EQ(right.messages.size(), 1u);
-    EXPECT_EQ(right.messages[0].text.find("Import chess games terminated"), 0u);
-    s.now = UtcTime(1998, 2, 1, 12, 0);  // no game of that day
+    EXPECT_EQ(right.messages[0].find("Import chess games terminated"), 0u);
+    s.now = LocalTimeOf(1998, 2, 1, 12, 0, 0);  // no game of that day
     const ScanOutcome none = ScanFixture("mixed-netscape.plain.mbx", s);
     EXPECT_EQ(none.counters.gamesFound, 0);
     EXPECT_EQ(none.messages.size(), 1u);
