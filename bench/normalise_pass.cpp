@@ -10,7 +10,6 @@
 #include "engine/mail_normalise.h"
 #include "engine/scan.h"
 #include "platform/files.h"
-#include "settings/preferences.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -31,7 +30,7 @@ int main(int argc, char** argv) {
         p = nul + 1;
     }
     const auto start = std::chrono::steady_clock::now();
-    const uint32_t size = NormaliseMailCopy(file.data, file.size, MAIL_EUDORA);
+    const uint32_t size = NormaliseMailCopy(file.data, file.size);
     const auto end = std::chrono::steady_clock::now();
     std::printf("%.4f %u %u\n", std::chrono::duration<double>(end - start).count(), file.size, size);
     ReleaseLoadedFile(file);

@@ -18,7 +18,6 @@
 #include "engine/mail_headers.h"
 #include "engine/mime_decode.h"
 #include "engine/text.h"
-#include "settings/preferences.h"
 
 namespace {
 
@@ -140,6 +139,7 @@ struct TextPart {
     HeaderField contentType;  // its Content-Type field; start null when it has none
     const char* bodyStart;
     const char* bodyEnd;
+    const char* structureEnd; // just after the closing delimiter line of the outermost level
     TransferEncoding encoding;
     Base64Run run;            // its base64 data, when base64
 };
@@ -152,31 +152,45 @@ struct Plan {
     TextPart part{};   // a multipart body's text part
 };
 
+// The envelope lines that may begin a message, whatever the in-box kind (so
+// that a wrong kind does not run the messages of the copy together): "From "
+// at a line start (Eudora, Netscape and mbox stores) and " From " at a line
+// start (Microsoft). Letter case is ignored, as in the scan.
+struct Separator {
+    const char* pattern;  // what is searched for
+    size_t length;        // its length
+    size_t toEnd;         // from the match to the end of the message before (the separator's start)
+    size_t toMessage;     // from the match to the first byte of the message after
+};
+
+const Separator SEPARATORS[] = {{"\r\nFrom ", 7, 0, 2}, {"\n From ", 7, 1, 2}};
+constexpr int SEPARATOR_COUNT = 2;
+
+// Where a message ends and the next one begins.
+struct Boundary {
+    const char* messageEnd;
+    const char* next;
+};
+
 class Pass {
 public:
-    Pass(char* text, uint32_t size, uint8_t mailKind)
-        : text_(text), end_(text + size), write_(text), faultyFrom_(text), faultyLine_(text) {
-        if (mailKind == MAIL_MICROSOFT) {
-            separator_ = " From ";
-            prefix_ = 1;
-            lineStartOnly_ = true;
-        }
-        separatorLength_ = std::strlen(separator_);
-    }
+    Pass(char* text, uint32_t size)
+        : text_(text), end_(text + size), write_(text), faultyFrom_(text), faultyLine_(text) {}
 
     uint32_t Run() {
         const char* message = text_;
         MessageHead head;
-        ReadHead(StartsWithNoCase(message, "from ") ? NextLine(message, end_) : message, head);
+        const bool envelope = StartsWithNoCase(message, "from ") || StartsWithNoCase(message, " from ");
+        ReadHead(envelope ? NextLine(message, end_) : message, head);
         for (;;) {
-            const char* separator = end_;
-            const char* next = end_;
+            Boundary boundary{end_, end_};
+            Boundary first{end_, end_};
             MessageHead nextHead;
             const bool more =
-                NextMessage(head.valid ? head.bodyStart - 2 : message, separator, next, nextHead);
-            Message(message, head, separator, next);
+                NextMessage(head.valid ? head.bodyStart - 2 : message, boundary, first, nextHead);
+            Message(message, head, boundary, first.messageEnd);
             if (!more) break;
-            message = next;
+            message = boundary.next;
             head = nextHead;
         }
         return static_cast<uint32_t>(write_ - text_);
@@ -204,22 +218,43 @@ private:
         return true;
     }
 
-    // The next separator at or after from that a header block follows:
-    // where it begins, where its message begins, and that message's head.
-    bool NextMessage(const char* from, const char*& separator, const char*& message,
-                     MessageHead& head) {
+    // The first match of separator i that begins at or after from, or null;
+    // each separator's last search is remembered, so that every byte is
+    // searched once however many separators fail to lead to a message.
+    const char* NextMatch(int i, const char* from) {
+        SearchMemo& memo = memo_[i];
+        if (memo.from != nullptr && from >= memo.from && (memo.match == nullptr || from <= memo.match)) {
+            return memo.match;
+        }
+        const char* after = FindText(from, SEPARATORS[i].pattern, SEARCH_FORWARD, nullptr);
+        memo.from = from;
+        memo.match = after != nullptr ? after - SEPARATORS[i].length : nullptr;
+        return memo.match;
+    }
+
+    // The next separator at or after from that a header block follows
+    // (boundary), the message's head, and the first separator at or after
+    // from whether one follows or not (first).
+    bool NextMessage(const char* from, Boundary& boundary, Boundary& first, MessageHead& head) {
         const char* p = from;
+        bool seen = false;
         for (;;) {
-            const char* after = FindText(p, separator_, SEARCH_FORWARD, nullptr);
-            if (after == nullptr) return false;
-            const char* match = after - separatorLength_;
-            if (!lineStartOnly_ || match == text_ || match[-1] == '\n') {
-                const char* start = match + prefix_;
-                if (ReadHead(NextLine(start, end_), head)) {
-                    separator = match;
-                    message = start;
-                    return true;
+            const char* match = nullptr;
+            int which = 0;
+            for (int i = 0; i < SEPARATOR_COUNT; ++i) {
+                const char* m = NextMatch(i, p);
+                if (m != nullptr && (match == nullptr || m < match)) {
+                    match = m;
+                    which = i;
                 }
+            }
+            if (match == nullptr) return false;
+            const Boundary found{match + SEPARATORS[which].toEnd, match + SEPARATORS[which].toMessage};
+            if (!seen) first = found;
+            seen = true;
+            if (ReadHead(NextLine(found.next, end_), head)) {
+                boundary = found;
+                return true;
             }
             p = match + 1;
         }
@@ -264,8 +299,9 @@ private:
     }
 
     // The first text/plain part of the multipart body [bodyStart, end),
-    // parts nested in parts included. False when there is none, or the
-    // structure up to it or the part itself is not whole.
+    // parts nested in parts included. False when there is none, when the
+    // structure up to it or the part itself is not whole, or when the
+    // outermost level does not close.
     bool FindTextPart(const char* bodyStart, const char* end, const MediaType& media, TextPart& part) const {
         PartLevel levels[MOST_PART_LEVELS];
         int depth = 0;
@@ -310,6 +346,15 @@ private:
                     part.run = FindBase64Run(part.bodyStart, part.bodyEnd);
                     if (!part.run.ok) return false;
                 }
+                // The whole structure must close: what follows its last
+                // delimiter (an epilogue, or mail the separators did not
+                // tell apart) is kept as it stands.
+                Delimiter last;
+                if (!NextDelimiter(levels[0], partEnd.lineBreak, end, last)) return false;
+                while (!last.close) {
+                    if (!NextDelimiter(levels[0], last.after - 1, end, last)) return false;
+                }
+                part.structureEnd = last.after;
                 return true;
             }
             from = body - 1;
@@ -426,19 +471,19 @@ private:
             *write_++ = '\r';
             *write_++ = '\n';
         }
-        // The empty lines that end the message (the one before the next
-        // envelope line of a last message, say) stay after it.
-        const char* tail = messageEnd;
-        while (tail > part.bodyEnd && (tail[-1] == '\r' || tail[-1] == '\n')) --tail;
-        if (tail < messageEnd && *tail == '\r') ++tail;
-        if (tail < messageEnd && *tail == '\n') ++tail;
-        WidenBareLineFeeds(start, tail);
-        Keep(tail, messageEnd);
+        WidenBareLineFeeds(start, part.structureEnd);
+        Keep(part.structureEnd, messageEnd);
     }
 
-    // Copies the message [message, messageEnd) and the separator bytes after
-    // it (up to next) to the write position, normalised.
-    void Message(const char* message, const MessageHead& head, const char* messageEnd, const char* next) {
+    // Copies the message [message, boundary.messageEnd) and the separator
+    // bytes after it (up to boundary.next) to the write position, normalised.
+    // A quoted-printable body is decoded only up to the first separator in
+    // it (firstSeparator), whether a header block follows that or not: an
+    // encoder writes "From " at a line start as "=46rom ".
+    void Message(const char* message, const MessageHead& head, const Boundary& boundary,
+                 const char* firstSeparator) {
+        const char* const messageEnd = boundary.messageEnd;
+        const char* const next = boundary.next;
         if (!head.valid) {
             Keep(message, next);
             return;
@@ -473,10 +518,13 @@ private:
 
         char* const body = write_;
         switch (plan.body) {
-            case BodyPlan::QUOTED_PRINTABLE:
-                write_ = DecodeQuotedPrintable(head.bodyStart, messageEnd, write_);
-                WidenBareLineFeeds(body, messageEnd);
+            case BodyPlan::QUOTED_PRINTABLE: {
+                const char* const decoded = firstSeparator < head.bodyStart ? head.bodyStart : firstSeparator;
+                write_ = DecodeQuotedPrintable(head.bodyStart, decoded, write_);
+                WidenBareLineFeeds(body, decoded);
+                Keep(decoded, messageEnd);
                 break;
+            }
             case BodyPlan::BASE64:
                 write_ = DecodeBase64Run(head.bodyStart, plan.run, write_);
                 WidenBareLineFeeds(body, plan.run.end);
@@ -492,13 +540,15 @@ private:
         Keep(messageEnd, next);
     }
 
+    struct SearchMemo {
+        const char* from = nullptr;   // where the last search began; null: none yet
+        const char* match = nullptr;  // the match it found, or null: none at all
+    };
+
     char* const text_;
     const char* const end_;
     char* write_;                      // where the next kept byte goes; never after the read position
-    const char* separator_ = "\r\nFrom ";
-    size_t separatorLength_ = 0;
-    size_t prefix_ = 2;                // separator bytes before the message's first byte
-    bool lineStartOnly_ = false;       // the separator counts only at a line start
+    SearchMemo memo_[SEPARATOR_COUNT];
     // The last header block found faulty: from its first line to the line
     // that broke it.
     const char* faultyFrom_;
@@ -647,13 +697,13 @@ bool MayHoldMailForms(const char* text, uint32_t size) {
     return false;
 }
 
-uint32_t NormaliseEveryMessage(char* text, uint32_t size, uint8_t mailKind) {
+uint32_t NormaliseEveryMessage(char* text, uint32_t size) {
     text[size] = '\0';
-    Pass pass(text, size, mailKind);
+    Pass pass(text, size);
     return pass.Run();
 }
 
-uint32_t NormaliseMailCopy(char* text, uint32_t size, uint8_t mailKind) {
+uint32_t NormaliseMailCopy(char* text, uint32_t size) {
     if (!MayHoldMailForms(text, size)) return size;
-    return NormaliseEveryMessage(text, size, mailKind);
+    return NormaliseEveryMessage(text, size);
 }

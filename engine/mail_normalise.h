@@ -2,18 +2,18 @@
 // reads, for mail as today's systems deliver it. The in-box file itself is
 // never written.
 //
-// Messages are told apart by the separator of the in-box kind ("\r\nFrom ",
-// or " From " at a line start for a Microsoft in-box), taken only where a
-// header block follows the envelope line, and by the start of the text. In a
-// message whose header block is whole (every line a header field, ended by
-// an empty line):
+// Messages are told apart by their envelope lines, "From ..." or " From ..."
+// at a line start (the separators of every in-box kind, whatever kind was
+// chosen), taken only where a header block follows the envelope line, and by
+// the start of the text. In a message whose header block is whole (every line
+// a header field, ended by an empty line):
 // - X-Mozilla-Status with the expunged flag (0x0008): the message is left out
 //   of the copy, separator line included;
 // - a text/plain body (or one without Content-Type) in quoted-printable or
 //   base64 is decoded;
 // - a multipart body becomes its first text/plain part, decoded, and that
 //   part's Content-Type header takes the place of the message's own, at the
-//   end of the header block;
+//   end of the header block; whatever follows the closing delimiter stays;
 // - RFC 2047 encoded words in the Subject are decoded, and the Subject is
 //   written on one line.
 // Decoded bytes are kept as they are (no charset conversion), except that a
@@ -31,7 +31,7 @@
 // nothing at or after text[size] is written but that NUL. Gives the new size,
 // at most size; the bytes from there to the old size are no longer part of
 // the text. A text without any of these forms keeps every byte.
-uint32_t NormaliseMailCopy(char* text, uint32_t size, uint8_t mailKind);
+uint32_t NormaliseMailCopy(char* text, uint32_t size);
 
 // The first look of NormaliseMailCopy: false only when the text holds none
 // of the forms the pass changes (no encoded word, no transfer encoding but
@@ -43,4 +43,4 @@ bool MayHoldMailForms(const char* text, uint32_t size);
 
 // The pass without that first look, for the tests that hold the two to
 // agreeing. Same contract as NormaliseMailCopy.
-uint32_t NormaliseEveryMessage(char* text, uint32_t size, uint8_t mailKind);
+uint32_t NormaliseEveryMessage(char* text, uint32_t size);

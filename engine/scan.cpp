@@ -119,7 +119,7 @@ bool ScanMailbox(QuendalState& state, ShellServices& shell) {
     // no forward search stops inside the in-box.
     BlankNulBytes(run.mailbox, run.mailboxSize);
     // Encoded bodies and Subjects decoded, expunged messages left out.
-    run.mailboxSize = NormaliseMailCopy(run.mailbox, run.mailboxSize, prefs.mailKind);
+    run.mailboxSize = NormaliseMailCopy(run.mailbox, run.mailboxSize);
     run.mailboxEnd = run.mailbox + run.mailboxSize;
     run.mailboxEnd[0] = '\0';
     run.mailboxEnd[1] = '\0';

@@ -4,8 +4,8 @@
 // native test can run it on the seeds.
 //
 // The input's first byte picks the case:
-//   0  the rest is an in-box text (its NUL bytes blanked, as the scan does),
-//      of the mail kind in byte 1: the pass never grows the text, leaves no
+//   0  the bytes after byte 1 are an in-box text (its NUL bytes blanked, as
+//      the scan does): the pass never grows the text, leaves no
 //      NUL in it, and gives the same text with and without its first look;
 //      when the first look finds nothing, the whole pass changes nothing
 //   1  the rest is a mail body, written in base64 in a message: the pass
@@ -26,16 +26,14 @@
 
 #include "engine/mail_normalise.h"
 #include "tests/mail_encoders.h"
-#include "settings/preferences.h"
 
 namespace hostile {
 
-inline std::string PassOn(uint32_t (*pass)(char*, uint32_t, uint8_t), const std::string& text,
-                          uint8_t kind) {
+inline std::string PassOn(uint32_t (*pass)(char*, uint32_t), const std::string& text) {
     char* buffer = static_cast<char*>(std::malloc(text.size() + 1));
     if (buffer == nullptr) std::abort();
     std::memcpy(buffer, text.data(), text.size());
-    const uint32_t size = pass(buffer, static_cast<uint32_t>(text.size()), kind);
+    const uint32_t size = pass(buffer, static_cast<uint32_t>(text.size()));
     std::string out = size <= text.size() ? std::string(buffer, size) : std::string("<grew>");
     std::free(buffer);
     return out;
@@ -71,9 +69,8 @@ inline std::string RunMimeInput(const uint8_t* data, size_t size) {
         for (char& c : text) {
             if (c == '\0') c = ' ';
         }
-        const uint8_t kind = static_cast<uint8_t>(option % 4);
-        const std::string out = PassOn(NormaliseMailCopy, text, kind);
-        const std::string every = PassOn(NormaliseEveryMessage, text, kind);
+        const std::string out = PassOn(NormaliseMailCopy, text);
+        const std::string every = PassOn(NormaliseEveryMessage, text);
         if (out == "<grew>" || every == "<grew>") return "the text grew";
         if (every.find('\0') != std::string::npos) return "a NUL byte in the copy";
         if (!MayHoldMailForms(text.data(), static_cast<uint32_t>(text.size())) && every != text) {
@@ -126,7 +123,7 @@ inline std::string RunMimeInput(const uint8_t* data, size_t size) {
             expected = std::string(MESSAGE_HEAD) + "Content-Type: text/plain; charset=utf-8\r\n\r\n" + text;
         }
     }
-    const std::string out = PassOn(NormaliseMailCopy, in, MAIL_EUDORA);
+    const std::string out = PassOn(NormaliseMailCopy, in);
     if (out != expected) return "mode " + std::to_string(mode) + ": the decoded message differs";
     return std::string();
 }

@@ -20,20 +20,20 @@ namespace {
 
 // The pass on a copy of text in a buffer of exactly size + 1 bytes (the
 // sanitizer build sees any byte read or written past it).
-std::string PassOn(uint32_t (*pass)(char*, uint32_t, uint8_t), const std::string& text, uint8_t kind) {
+std::string PassOn(uint32_t (*pass)(char*, uint32_t), const std::string& text) {
     char* buffer = static_cast<char*>(std::malloc(text.size() + 1));
     std::memcpy(buffer, text.data(), text.size());
-    const uint32_t size = pass(buffer, static_cast<uint32_t>(text.size()), kind);
+    const uint32_t size = pass(buffer, static_cast<uint32_t>(text.size()));
     std::string out(buffer, size <= text.size() ? size : 0);
     std::free(buffer);
     EXPECT_LE(size, text.size());
     return out;
 }
 
-std::string Normalised(const std::string& text, uint8_t kind = MAIL_EUDORA) {
-    const std::string out = PassOn(NormaliseMailCopy, text, kind);
+std::string Normalised(const std::string& text) {
+    const std::string out = PassOn(NormaliseMailCopy, text);
     // The quick first look never keeps the pass from a change it would make.
-    EXPECT_EQ(PassOn(NormaliseEveryMessage, text, kind), out);
+    EXPECT_EQ(PassOn(NormaliseEveryMessage, text), out);
     return out;
 }
 
@@ -53,7 +53,6 @@ struct FormCase {
     const char* name;
     std::string in;
     std::string out;  // what the copy becomes; equal to in when it stays
-    uint8_t kind = MAIL_EUDORA;
 };
 
 void PrintTo(const FormCase& c, std::ostream* os) { *os << c.name; }
@@ -107,7 +106,7 @@ std::vector<FormCase> FormCases() {
          Message("MIME-Version: 1.0\nContent-Type: multipart/alternative;\n boundary=\"b 1\"\nX-After: 1\n",
                  "preamble\n--b 1\nContent-Type: text/plain; charset=UTF-8\n" + QP +
                      "\n1. e8=3DQ\n--b 1\nContent-Type: text/html\n\n<p>x</p>\n--b 1--\nepilogue\n"),
-         Message("MIME-Version: 1.0\nX-After: 1\nContent-Type: text/plain; charset=UTF-8\n", "1. e8=Q\n")},
+         Message("MIME-Version: 1.0\nX-After: 1\nContent-Type: text/plain; charset=UTF-8\n", "1. e8=Q\nepilogue\n")},
         {"MixedAroundAlternativeWithBase64Text",
          Message("Content-Type: multipart/mixed; boundary=outer\n",
                  "--outer\nContent-Type: multipart/alternative; boundary=inner\n\n"
@@ -155,16 +154,32 @@ std::vector<FormCase> FormCases() {
         {"FoldedSubjectWithoutWordsStays", Message("", "x\n", "FICS game\n report"),
          Message("", "x\n", "FICS game\n report")},
         // ---- where a message begins, and whole header blocks ----
-        {"BodyLineFromWithoutHeadersIsNoBoundary", Message(QP, "a=3D\nFrom the start\nb=3D\n"),
-         Message(QP, "a=\nFrom the start\nb=\n")},
+        // A body line "From ..." not followed by a header block begins no
+        // message; quoted-printable stops there all the same, as an encoder
+        // writes such a line "=46rom ...".
+        {"BodyLineFromWithoutHeadersEndsQuotedPrintable", Message(QP, "a=3D\nFrom the start\nb=3D\n"),
+         Message(QP, "a=\nFrom the start\nb=3D\n")},
         {"BodyLineFromWithHeadersIsABoundary", Message(QP, "a=3D\nFrom x\nX-A: 1\n\nb=3D\n"),
          Message(QP, "a=\nFrom x\nX-A: 1\n\nb=3D\n")},
-        {"MicrosoftSeparatorCountsOnlyAtALineStart",
+        {"BlankFromAtALineStartIsABoundary",
          Crlf(" From x Mon Jan 05 09:05:00 1998\nSubject: a\n" + QP + "\nsent from home=3D\n"
               " From y Mon Jan 05 09:05:00 1998\nSubject: b\n\nc=3D\n"),
          Crlf(" From x Mon Jan 05 09:05:00 1998\nSubject: a\n" + QP + "\nsent from home=\n"
-              " From y Mon Jan 05 09:05:00 1998\nSubject: b\n\nc=3D\n"),
-         MAIL_MICROSOFT},
+              " From y Mon Jan 05 09:05:00 1998\nSubject: b\n\nc=3D\n")},
+        // Both envelope forms begin a message, whatever the in-box kind.
+        {"EitherEnvelopeBeginsAMessage",
+         Message("", "1. e4\n") + Crlf("\n From y Mon Jan 05 09:05:00 1998\nSubject: b\n" + QP + "\nc=3D\n\n") +
+             Message(QP, "d=3D\n"),
+         Message("", "1. e4\n") + Crlf("\n From y Mon Jan 05 09:05:00 1998\nSubject: b\n" + QP + "\nc=\n\n") +
+             Message(QP, "d=\n")},
+        {"TextAfterTheClosingDelimiterStays",
+         Message("Content-Type: multipart/mixed; boundary=b\n", "--b\n\n1. e4\n--b--\nFrom the start\n=3D\n"),
+         Message("", "1. e4\nFrom the start\n=3D\n")},
+        {"OutermostLevelWithoutItsCloseStays",
+         Message("Content-Type: multipart/mixed; boundary=o\n",
+                 "--o\nContent-Type: multipart/alternative; boundary=i\n\n--i\n\n1. e4\n--i--\n"),
+         Message("Content-Type: multipart/mixed; boundary=o\n",
+                 "--o\nContent-Type: multipart/alternative; boundary=i\n\n--i\n\n1. e4\n--i--\n")},
         {"MessageWithoutEnvelopeAtTheStart", Crlf("Subject: a\n" + QP + "\nx=3D\n"), Crlf("Subject: a\n" + QP + "\nx=\n")},
         {"HeaderLineWithoutColonStays", Message(QP + "not a header\n", "x=3D\n"),
          Message(QP + "not a header\n", "x=3D\n")},
@@ -194,7 +209,7 @@ class Forms : public testing::TestWithParam<FormCase> {};
 
 TEST_P(Forms, BecomeTheirPlainFormOrStayAsTheyWere) {
     const FormCase& c = GetParam();
-    EXPECT_EQ(Normalised(c.in, c.kind), c.out);
+    EXPECT_EQ(Normalised(c.in), c.out);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Forms, testing::ValuesIn(FormCases()),
@@ -239,10 +254,8 @@ TEST(FormsAbsent, EveryEarlierFixtureAndTheDemoKeepEveryByte) {
         const std::string bytes = ReadFileBytes(file);
         for (const std::string& text : {bytes, Crlf(bytes)}) {
             EXPECT_FALSE(MayHoldMailForms(text.data(), static_cast<uint32_t>(text.size()))) << file;
-            for (uint8_t kind : {MAIL_EUDORA, MAIL_MICROSOFT, MAIL_NETSCAPE}) {
-                EXPECT_EQ(PassOn(NormaliseMailCopy, text, kind), text) << file << " kind " << int(kind);
-                EXPECT_EQ(PassOn(NormaliseEveryMessage, text, kind), text) << file << " kind " << int(kind);
-            }
+            EXPECT_EQ(PassOn(NormaliseMailCopy, text), text) << file;
+            EXPECT_EQ(PassOn(NormaliseEveryMessage, text), text) << file;
         }
     }
 }
