@@ -184,11 +184,9 @@ public:
         ReadHead(envelope ? NextLine(message, end_) : message, head);
         for (;;) {
             Boundary boundary{end_, end_};
-            Boundary first{end_, end_};
             MessageHead nextHead;
-            const bool more =
-                NextMessage(head.valid ? head.bodyStart - 2 : message, boundary, first, nextHead);
-            Message(message, head, boundary, first.messageEnd);
+            const bool more = NextMessage(head.valid ? head.bodyStart - 2 : message, boundary, nextHead);
+            Message(message, head, boundary);
             if (!more) break;
             message = boundary.next;
             head = nextHead;
@@ -232,12 +230,10 @@ private:
         return memo.match;
     }
 
-    // The next separator at or after from that a header block follows
-    // (boundary), the message's head, and the first separator at or after
-    // from whether one follows or not (first).
-    bool NextMessage(const char* from, Boundary& boundary, Boundary& first, MessageHead& head) {
+    // The next separator at or after from that a header block follows, and
+    // the head of the message after it.
+    bool NextMessage(const char* from, Boundary& boundary, MessageHead& head) {
         const char* p = from;
-        bool seen = false;
         for (;;) {
             const char* match = nullptr;
             int which = 0;
@@ -250,8 +246,6 @@ private:
             }
             if (match == nullptr) return false;
             const Boundary found{match + SEPARATORS[which].toEnd, match + SEPARATORS[which].toMessage};
-            if (!seen) first = found;
-            seen = true;
             if (ReadHead(NextLine(found.next, end_), head)) {
                 boundary = found;
                 return true;
@@ -477,11 +471,7 @@ private:
 
     // Copies the message [message, boundary.messageEnd) and the separator
     // bytes after it (up to boundary.next) to the write position, normalised.
-    // A quoted-printable body is decoded only up to the first separator in
-    // it (firstSeparator), whether a header block follows that or not: an
-    // encoder writes "From " at a line start as "=46rom ".
-    void Message(const char* message, const MessageHead& head, const Boundary& boundary,
-                 const char* firstSeparator) {
+    void Message(const char* message, const MessageHead& head, const Boundary& boundary) {
         const char* const messageEnd = boundary.messageEnd;
         const char* const next = boundary.next;
         if (!head.valid) {
@@ -518,13 +508,10 @@ private:
 
         char* const body = write_;
         switch (plan.body) {
-            case BodyPlan::QUOTED_PRINTABLE: {
-                const char* const decoded = firstSeparator < head.bodyStart ? head.bodyStart : firstSeparator;
-                write_ = DecodeQuotedPrintable(head.bodyStart, decoded, write_);
-                WidenBareLineFeeds(body, decoded);
-                Keep(decoded, messageEnd);
+            case BodyPlan::QUOTED_PRINTABLE:
+                write_ = DecodeQuotedPrintable(head.bodyStart, messageEnd, write_);
+                WidenBareLineFeeds(body, messageEnd);
                 break;
-            }
             case BodyPlan::BASE64:
                 write_ = DecodeBase64Run(head.bodyStart, plan.run, write_);
                 WidenBareLineFeeds(body, plan.run.end);

@@ -27,9 +27,9 @@ inline std::string Base64Lines(const std::string& bytes) {
 }
 
 // Quoted-printable of a CR LF text: '=', bytes outside printable ASCII, a
-// blank before a line end and an 'F', 'f' or '-' at a line start (which
-// could begin a separator, whose case the scan ignores, or a boundary line)
-// as =XY; lines cut by soft breaks at 76 characters.
+// blank before a line end, and an 'F', 'f', ' ' or '-' at a line start
+// (which could begin an envelope line, whose case the scan ignores, or a
+// boundary line) as =XY; lines cut by soft breaks at 76 characters.
 inline std::string QuotedPrintable(const std::string& text) {
     std::string out;
     size_t column = 0;
@@ -47,7 +47,7 @@ inline std::string QuotedPrintable(const std::string& text) {
             out += "=\r\n";
             column = 0;
         }
-        if (column == 0 && (c == 'F' || c == 'f' || c == '-')) encode = true;
+        if (column == 0 && (c == 'F' || c == 'f' || c == '-' || c == ' ')) encode = true;
         char piece[4] = {static_cast<char>(c), '\0'};
         if (encode) std::snprintf(piece, sizeof piece, "=%02X", c);
         out += piece;

@@ -154,11 +154,8 @@ std::vector<FormCase> FormCases() {
         {"FoldedSubjectWithoutWordsStays", Message("", "x\n", "FICS game\n report"),
          Message("", "x\n", "FICS game\n report")},
         // ---- where a message begins, and whole header blocks ----
-        // A body line "From ..." not followed by a header block begins no
-        // message; quoted-printable stops there all the same, as an encoder
-        // writes such a line "=46rom ...".
-        {"BodyLineFromWithoutHeadersEndsQuotedPrintable", Message(QP, "a=3D\nFrom the start\nb=3D\n"),
-         Message(QP, "a=\nFrom the start\nb=3D\n")},
+        {"BodyLineFromWithoutHeadersIsNoBoundary", Message(QP, "a=3D\nFrom the start\nb=3D\n"),
+         Message(QP, "a=\nFrom the start\nb=\n")},
         {"BodyLineFromWithHeadersIsABoundary", Message(QP, "a=3D\nFrom x\nX-A: 1\n\nb=3D\n"),
          Message(QP, "a=\nFrom x\nX-A: 1\n\nb=3D\n")},
         {"BlankFromAtALineStartIsABoundary",
