@@ -152,6 +152,147 @@ struct Plan {
     TextPart part{};   // a multipart body's text part
 };
 
+// ---- the first look ----
+
+// True when the bytes just before at spell word, letter case ignored.
+bool PrecededBy(const char* text, const char* at, const char* word) {
+    const size_t length = std::strlen(word);
+    if (static_cast<size_t>(at - text) < length) return false;
+    const char* p = at - length;
+    for (size_t i = 0; i < length; ++i) {
+        if (FoldByte(static_cast<unsigned char>(p[i])) != static_cast<unsigned char>(word[i])) return false;
+    }
+    return true;
+}
+
+const char* SkipValueBlanks(const char* p, const char* end) {
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) ++p;
+    return p;
+}
+
+bool StartsWithWord(const char* p, const char* end, const char* word) {
+    const size_t length = std::strlen(word);
+    if (static_cast<size_t>(end - p) < length) return false;
+    for (size_t i = 0; i < length; ++i) {
+        if (FoldByte(static_cast<unsigned char>(p[i])) != static_cast<unsigned char>(word[i])) return false;
+    }
+    return true;
+}
+
+// Whether the pair of bytes at at (the last letter of a landmark and the
+// byte after it) begins or ends a form that the pass may change: an encoded
+// word, a transfer encoding that is not plainly 7bit, 8bit or binary,
+// "multipart/", or an X-Mozilla-Status with the expunged flag. Each test
+// holds for every case the pass changes, and for a few more.
+bool Confirms(const char* text, const char* at, const char* end) {
+    switch (FoldByte(static_cast<unsigned char>(at[0]))) {
+        case '=':
+            return EncodedWordEnd(at, end) != nullptr;
+        case 'g': {
+            if (!PrecededBy(text, at, "content-transfer-encodin")) return false;
+            const char* value = SkipValueBlanks(at + 2, end);
+            return !(StartsWithWord(value, end, "7bit") || StartsWithWord(value, end, "8bit") ||
+                     StartsWithWord(value, end, "binary"));
+        }
+        case 's': {
+            if (!PrecededBy(text, at, "x-mozilla-statu")) return false;
+            const char* value = SkipValueBlanks(at + 2, end);
+            return end - value >= 4 && ExpungedFlags(value);
+        }
+        case 't':
+            return PrecededBy(text, at, "multipar");
+        default:
+            return false;
+    }
+}
+
+// The pairs the first look stops at: "=?", "g:", "s:" and "t/" (letters in
+// either case).
+inline bool CandidatePair(char first, char second) {
+    const unsigned char f = FoldByte(static_cast<unsigned char>(first));
+    return (first == '=' && second == '?') || (second == ':' && (f == 'g' || f == 's')) ||
+           (second == '/' && f == 't');
+}
+
+#if QUENDAL_FORMS_SSE2
+// The first look over [p, end), 16 pairs at a time: the first pair that
+// Confirms, or null with p left where fewer than 17 bytes remain.
+const char* LookSse2(const char* text, const char*& p, const char* end) {
+    const __m128i equals = _mm_set1_epi8('='), question = _mm_set1_epi8('?');
+    const __m128i colon = _mm_set1_epi8(':'), slash = _mm_set1_epi8('/');
+    const __m128i lowerBit = _mm_set1_epi8(0x20);
+    const __m128i g = _mm_set1_epi8('g'), s = _mm_set1_epi8('s'), t = _mm_set1_epi8('t');
+    while (end - p >= 17) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+        const __m128i folded = _mm_or_si128(first, lowerBit);
+        const __m128i word = _mm_and_si128(_mm_cmpeq_epi8(first, equals), _mm_cmpeq_epi8(second, question));
+        const __m128i field = _mm_and_si128(
+            _mm_cmpeq_epi8(second, colon), _mm_or_si128(_mm_cmpeq_epi8(folded, g), _mm_cmpeq_epi8(folded, s)));
+        const __m128i type = _mm_and_si128(_mm_cmpeq_epi8(second, slash), _mm_cmpeq_epi8(folded, t));
+        uint32_t mask =
+            static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(word, _mm_or_si128(field, type))));
+        while (mask != 0) {
+            const char* at = p + __builtin_ctz(mask);
+            if (Confirms(text, at, end)) return at;
+            mask &= mask - 1;
+        }
+        p += 16;
+    }
+    return nullptr;
+}
+#endif
+
+#if QUENDAL_FORMS_AVX2
+// The same, 32 pairs at a time, on processors with AVX2.
+__attribute__((target("avx2"))) const char* LookAvx2(const char* text, const char*& p, const char* end) {
+    const __m256i equals = _mm256_set1_epi8('='), question = _mm256_set1_epi8('?');
+    const __m256i colon = _mm256_set1_epi8(':'), slash = _mm256_set1_epi8('/');
+    const __m256i lowerBit = _mm256_set1_epi8(0x20);
+    const __m256i g = _mm256_set1_epi8('g'), s = _mm256_set1_epi8('s'), t = _mm256_set1_epi8('t');
+    while (end - p >= 33) {
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+        const __m256i folded = _mm256_or_si256(first, lowerBit);
+        const __m256i word =
+            _mm256_and_si256(_mm256_cmpeq_epi8(first, equals), _mm256_cmpeq_epi8(second, question));
+        const __m256i field = _mm256_and_si256(
+            _mm256_cmpeq_epi8(second, colon),
+            _mm256_or_si256(_mm256_cmpeq_epi8(folded, g), _mm256_cmpeq_epi8(folded, s)));
+        const __m256i type =
+            _mm256_and_si256(_mm256_cmpeq_epi8(second, slash), _mm256_cmpeq_epi8(folded, t));
+        uint32_t mask = static_cast<uint32_t>(
+            _mm256_movemask_epi8(_mm256_or_si256(word, _mm256_or_si256(field, type))));
+        while (mask != 0) {
+            const char* at = p + __builtin_ctz(mask);
+            if (Confirms(text, at, end)) return at;
+            mask &= mask - 1;
+        }
+        p += 32;
+    }
+    return nullptr;
+}
+#endif
+
+// The first pair at or after from that begins or ends one of the forms the
+// pass may change (see Confirms), or null. A pair whose second byte lies past
+// the end is never looked at.
+const char* FirstForm(const char* text, const char* from, const char* end) {
+    const char* p = from;
+#if QUENDAL_FORMS_AVX2
+    if (__builtin_cpu_supports("avx2")) {
+        if (const char* found = LookAvx2(text, p, end)) return found;
+    }
+#endif
+#if QUENDAL_FORMS_SSE2
+    if (const char* found = LookSse2(text, p, end)) return found;
+#endif
+    for (; end - p >= 2; ++p) {
+        if (CandidatePair(p[0], p[1]) && Confirms(text, p, end)) return p;
+    }
+    return nullptr;
+}
+
 // The envelope lines that may begin a message, whatever the in-box kind (so
 // that a wrong kind does not run the messages of the copy together): "From "
 // at a line start (Eudora, Netscape and mbox stores) and " From " at a line
@@ -164,7 +305,7 @@ struct Separator {
 };
 
 const Separator SEPARATORS[] = {{"\r\nFrom ", 7, 0, 2}, {"\n From ", 7, 1, 2}};
-constexpr int SEPARATOR_COUNT = 2;
+constexpr int SEPARATOR_COUNT = 2;  // "From " lines first, then " From " lines
 
 // Where a message ends and the next one begins.
 struct Boundary {
@@ -174,8 +315,11 @@ struct Boundary {
 
 class Pass {
 public:
-    Pass(char* text, uint32_t size)
-        : text_(text), end_(text + size), write_(text), faultyFrom_(text), faultyLine_(text) {}
+    // skipping: messages before the next form found by the first look are
+    // kept without being read (see SkipAhead); without it every message is.
+    Pass(char* text, uint32_t size, bool skipping)
+        : text_(text), end_(text + size), write_(text), skipping_(skipping), faultyFrom_(text),
+          faultyLine_(text) {}
 
     uint32_t Run() {
         const char* message = text_;
@@ -183,6 +327,7 @@ public:
         const bool envelope = StartsWithNoCase(message, "from ") || StartsWithNoCase(message, " from ");
         ReadHead(envelope ? NextLine(message, end_) : message, head);
         for (;;) {
+            if (skipping_ && !SkipAhead(message, head)) break;
             Boundary boundary{end_, end_};
             MessageHead nextHead;
             const bool more = NextMessage(head.valid ? head.bodyStart - 2 : message, boundary, nextHead);
@@ -196,6 +341,45 @@ public:
 
 private:
     // ---- reading ----
+
+    // Where the pass may go on without reading the messages before: the
+    // first form at or after message lies at form_; every message wholly
+    // before it is kept as it stands. A "From " separator line with a whole
+    // header block after it is always where the full walk begins a message
+    // too (such a line cannot stand inside a header block), so the walk goes
+    // on at the last of them at or before the form; it is looked for once
+    // for each form, so no byte is searched twice. Without a form ahead the
+    // rest of the text is kept (false).
+    bool SkipAhead(const char*& message, MessageHead& head) {
+        if (form_ == nullptr || form_ < message) {
+            if (formSearched_ && form_ == nullptr) return KeepRest(message);
+            form_ = FirstForm(text_, message, end_);
+            formSearched_ = true;
+            resyncSought_ = false;
+            if (form_ == nullptr) return KeepRest(message);
+        }
+        if (resyncSought_) return true;
+        resyncSought_ = true;
+        for (const char* p = form_; p > message;) {
+            const char* match = FindText(p, SEPARATORS[0].pattern, SEARCH_BACKWARD, message);
+            if (match == nullptr) break;
+            const char* start = match + SEPARATORS[0].toMessage;
+            MessageHead found;
+            if (start <= form_ && ReadHead(NextLine(start, end_), found)) {
+                Keep(message, start);
+                message = start;
+                head = found;
+                break;
+            }
+            p = match - 1;
+        }
+        return true;
+    }
+
+    bool KeepRest(const char* message) {
+        Keep(message, end_);
+        return false;
+    }
 
     // Reads the header block that begins at line. A block that begins inside
     // one found faulty before, at or above its faulty line, ends there too.
@@ -216,16 +400,23 @@ private:
         return true;
     }
 
-    // The first match of separator i that begins at or after from, or null;
-    // each separator's last search is remembered, so that every byte is
-    // searched once however many separators fail to lead to a message.
-    const char* NextMatch(int i, const char* from) {
+    // The first match of separator i that begins in [from, bound) (bound
+    // null: up to the end), or null. Each separator's last search is
+    // remembered, so that no byte is searched twice however many separators
+    // fail to lead to a message.
+    const char* NextMatch(int i, const char* from, const char* bound) {
         SearchMemo& memo = memo_[i];
-        if (memo.from != nullptr && from >= memo.from && (memo.match == nullptr || from <= memo.match)) {
-            return memo.match;
+        if (memo.from != nullptr && from >= memo.from) {
+            if (memo.match != nullptr && from <= memo.match) {
+                return bound == nullptr || memo.match < bound ? memo.match : nullptr;
+            }
+            if (memo.match == nullptr && (memo.to == nullptr || (bound != nullptr && bound <= memo.to))) {
+                return nullptr;
+            }
         }
-        const char* after = FindText(from, SEPARATORS[i].pattern, SEARCH_FORWARD, nullptr);
+        const char* after = FindText(from, SEPARATORS[i].pattern, SEARCH_FORWARD, bound);
         memo.from = from;
+        memo.to = bound;
         memo.match = after != nullptr ? after - SEPARATORS[i].length : nullptr;
         return memo.match;
     }
@@ -235,14 +426,14 @@ private:
     bool NextMessage(const char* from, Boundary& boundary, MessageHead& head) {
         const char* p = from;
         for (;;) {
-            const char* match = nullptr;
+            // The " From " form only up to the first "From " line: in most
+            // in-boxes it occurs nowhere, and is not searched for to the end
+            // after every message.
+            const char* match = NextMatch(0, p, nullptr);
             int which = 0;
-            for (int i = 0; i < SEPARATOR_COUNT; ++i) {
-                const char* m = NextMatch(i, p);
-                if (m != nullptr && (match == nullptr || m < match)) {
-                    match = m;
-                    which = i;
-                }
+            if (const char* blank = NextMatch(1, p, match)) {
+                match = blank;
+                which = 1;
             }
             if (match == nullptr) return false;
             const Boundary found{match + SEPARATORS[which].toEnd, match + SEPARATORS[which].toMessage};
@@ -529,12 +720,17 @@ private:
 
     struct SearchMemo {
         const char* from = nullptr;   // where the last search began; null: none yet
-        const char* match = nullptr;  // the match it found, or null: none at all
+        const char* to = nullptr;     // its bound; null: the end of the text
+        const char* match = nullptr;  // the match it found, or null: none before its bound
     };
 
     char* const text_;
     const char* const end_;
     char* write_;                      // where the next kept byte goes; never after the read position
+    const bool skipping_;              // messages before the next form are kept unread
+    const char* form_ = nullptr;       // the next form the first look found
+    bool formSearched_ = false;        // the first look has run (form_ null: none ahead)
+    bool resyncSought_ = false;        // the message start before form_ has been looked for
     SearchMemo memo_[SEPARATOR_COUNT];
     // The last header block found faulty: from its first line to the line
     // that broke it.
@@ -542,155 +738,18 @@ private:
     const char* faultyLine_;
 };
 
-// ---- the first look ----
-
-// True when the bytes just before at spell word, letter case ignored.
-bool PrecededBy(const char* text, const char* at, const char* word) {
-    const size_t length = std::strlen(word);
-    if (static_cast<size_t>(at - text) < length) return false;
-    const char* p = at - length;
-    for (size_t i = 0; i < length; ++i) {
-        if (FoldByte(static_cast<unsigned char>(p[i])) != static_cast<unsigned char>(word[i])) return false;
-    }
-    return true;
-}
-
-const char* SkipValueBlanks(const char* p, const char* end) {
-    while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')) ++p;
-    return p;
-}
-
-bool StartsWithWord(const char* p, const char* end, const char* word) {
-    const size_t length = std::strlen(word);
-    if (static_cast<size_t>(end - p) < length) return false;
-    for (size_t i = 0; i < length; ++i) {
-        if (FoldByte(static_cast<unsigned char>(p[i])) != static_cast<unsigned char>(word[i])) return false;
-    }
-    return true;
-}
-
-// Whether the pair of bytes at at (the last letter of a landmark and the
-// byte after it) begins or ends a form that the pass may change: an encoded
-// word, a transfer encoding that is not plainly 7bit, 8bit or binary,
-// "multipart/", or an X-Mozilla-Status with the expunged flag. Each test
-// holds for every case the pass changes, and for a few more.
-bool Confirms(const char* text, const char* at, const char* end) {
-    switch (FoldByte(static_cast<unsigned char>(at[0]))) {
-        case '=':
-            return EncodedWordEnd(at, end) != nullptr;
-        case 'g': {
-            if (!PrecededBy(text, at, "content-transfer-encodin")) return false;
-            const char* value = SkipValueBlanks(at + 2, end);
-            return !(StartsWithWord(value, end, "7bit") || StartsWithWord(value, end, "8bit") ||
-                     StartsWithWord(value, end, "binary"));
-        }
-        case 's': {
-            if (!PrecededBy(text, at, "x-mozilla-statu")) return false;
-            const char* value = SkipValueBlanks(at + 2, end);
-            return end - value >= 4 && ExpungedFlags(value);
-        }
-        case 't':
-            return PrecededBy(text, at, "multipar");
-        default:
-            return false;
-    }
-}
-
-// The pairs the first look stops at: "=?", "g:", "s:" and "t/" (letters in
-// either case).
-inline bool CandidatePair(char first, char second) {
-    const unsigned char f = FoldByte(static_cast<unsigned char>(first));
-    return (first == '=' && second == '?') || (second == ':' && (f == 'g' || f == 's')) ||
-           (second == '/' && f == 't');
-}
-
-#if QUENDAL_FORMS_SSE2
-// The first look over [p, end), 16 pairs at a time; gives where it stopped
-// (fewer than 17 bytes before end) or null once a form is confirmed.
-const char* LookSse2(const char* text, const char* p, const char* end) {
-    const __m128i equals = _mm_set1_epi8('='), question = _mm_set1_epi8('?');
-    const __m128i colon = _mm_set1_epi8(':'), slash = _mm_set1_epi8('/');
-    const __m128i lowerBit = _mm_set1_epi8(0x20);
-    const __m128i g = _mm_set1_epi8('g'), s = _mm_set1_epi8('s'), t = _mm_set1_epi8('t');
-    while (end - p >= 17) {
-        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-        const __m128i folded = _mm_or_si128(first, lowerBit);
-        const __m128i word = _mm_and_si128(_mm_cmpeq_epi8(first, equals), _mm_cmpeq_epi8(second, question));
-        const __m128i field = _mm_and_si128(
-            _mm_cmpeq_epi8(second, colon), _mm_or_si128(_mm_cmpeq_epi8(folded, g), _mm_cmpeq_epi8(folded, s)));
-        const __m128i type = _mm_and_si128(_mm_cmpeq_epi8(second, slash), _mm_cmpeq_epi8(folded, t));
-        uint32_t mask =
-            static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(word, _mm_or_si128(field, type))));
-        while (mask != 0) {
-            if (Confirms(text, p + __builtin_ctz(mask), end)) return nullptr;
-            mask &= mask - 1;
-        }
-        p += 16;
-    }
-    return p;
-}
-#endif
-
-#if QUENDAL_FORMS_AVX2
-// The same, 32 pairs at a time, on processors with AVX2.
-__attribute__((target("avx2"))) const char* LookAvx2(const char* text, const char* p, const char* end) {
-    const __m256i equals = _mm256_set1_epi8('='), question = _mm256_set1_epi8('?');
-    const __m256i colon = _mm256_set1_epi8(':'), slash = _mm256_set1_epi8('/');
-    const __m256i lowerBit = _mm256_set1_epi8(0x20);
-    const __m256i g = _mm256_set1_epi8('g'), s = _mm256_set1_epi8('s'), t = _mm256_set1_epi8('t');
-    while (end - p >= 33) {
-        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-        const __m256i folded = _mm256_or_si256(first, lowerBit);
-        const __m256i word =
-            _mm256_and_si256(_mm256_cmpeq_epi8(first, equals), _mm256_cmpeq_epi8(second, question));
-        const __m256i field = _mm256_and_si256(
-            _mm256_cmpeq_epi8(second, colon),
-            _mm256_or_si256(_mm256_cmpeq_epi8(folded, g), _mm256_cmpeq_epi8(folded, s)));
-        const __m256i type =
-            _mm256_and_si256(_mm256_cmpeq_epi8(second, slash), _mm256_cmpeq_epi8(folded, t));
-        uint32_t mask = static_cast<uint32_t>(
-            _mm256_movemask_epi8(_mm256_or_si256(word, _mm256_or_si256(field, type))));
-        while (mask != 0) {
-            if (Confirms(text, p + __builtin_ctz(mask), end)) return nullptr;
-            mask &= mask - 1;
-        }
-        p += 32;
-    }
-    return p;
-}
-#endif
-
 }  // namespace
 
-bool MayHoldMailForms(const char* text, uint32_t size) {
-    const char* const end = text + size;
-    const char* p = text;
-    // A pair whose second byte lies past the end is never looked at.
-#if QUENDAL_FORMS_AVX2
-    if (__builtin_cpu_supports("avx2")) {
-        p = LookAvx2(text, p, end);
-        if (p == nullptr) return true;
-    }
-#endif
-#if QUENDAL_FORMS_SSE2
-    p = LookSse2(text, p, end);
-    if (p == nullptr) return true;
-#endif
-    for (; end - p >= 2; ++p) {
-        if (CandidatePair(p[0], p[1]) && Confirms(text, p, end)) return true;
-    }
-    return false;
-}
+bool MayHoldMailForms(const char* text, uint32_t size) { return FirstForm(text, text, text + size) != nullptr; }
 
 uint32_t NormaliseEveryMessage(char* text, uint32_t size) {
     text[size] = '\0';
-    Pass pass(text, size);
+    Pass pass(text, size, false);
     return pass.Run();
 }
 
 uint32_t NormaliseMailCopy(char* text, uint32_t size) {
-    if (!MayHoldMailForms(text, size)) return size;
-    return NormaliseEveryMessage(text, size);
+    text[size] = '\0';
+    Pass pass(text, size, true);
+    return pass.Run();
 }

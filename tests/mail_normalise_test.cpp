@@ -177,6 +177,18 @@ std::vector<FormCase> FormCases() {
                  "--o\nContent-Type: multipart/alternative; boundary=i\n\n--i\n\n1. e4\n--i--\n"),
          Message("Content-Type: multipart/mixed; boundary=o\n",
                  "--o\nContent-Type: multipart/alternative; boundary=i\n\n--i\n\n1. e4\n--i--\n")},
+        // The pass goes on at the message of the first form it finds; the
+        // messages before it and a From line in a body change nothing.
+        {"FormsLateInTheText",
+         Message("", "1\nFrom the start\nX-A: 1\n") + Crlf("\n") + Message("", "2=3D\n") + Crlf("\n") +
+             Message(QP, "3=3D\n") + Crlf("\n") + Message("", "4=3D\n") + Crlf("\n") + Message(QP, "5=3D\n"),
+         Message("", "1\nFrom the start\nX-A: 1\n") + Crlf("\n") + Message("", "2=3D\n") + Crlf("\n") +
+             Message(QP, "3=\n") + Crlf("\n") + Message("", "4=3D\n") + Crlf("\n") + Message(QP, "5=\n")},
+        {"FormsLateInABlankFromStore",
+         Crlf(" From x Mon Jan 05 09:05:00 1998\nSubject: a\n\n1=3D\n\n From y Mon Jan 05 09:05:00 1998\n"
+              "Subject: b\n" + QP + "\n2=3D\n\n From z Mon Jan 05 09:05:00 1998\nSubject: c\n\n3=3D\n"),
+         Crlf(" From x Mon Jan 05 09:05:00 1998\nSubject: a\n\n1=3D\n\n From y Mon Jan 05 09:05:00 1998\n"
+              "Subject: b\n" + QP + "\n2=\n\n From z Mon Jan 05 09:05:00 1998\nSubject: c\n\n3=3D\n")},
         {"MessageWithoutEnvelopeAtTheStart", Crlf("Subject: a\n" + QP + "\nx=3D\n"), Crlf("Subject: a\n" + QP + "\nx=\n")},
         {"HeaderLineWithoutColonStays", Message(QP + "not a header\n", "x=3D\n"),
          Message(QP + "not a header\n", "x=3D\n")},
