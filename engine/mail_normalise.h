@@ -31,16 +31,20 @@
 // nothing at or after text[size] is written but that NUL. Gives the new size,
 // at most size; the bytes from there to the old size are no longer part of
 // the text. A text without any of these forms keeps every byte.
+//
+// A quick first look finds where the forms may lie (see MayHoldMailForms);
+// the messages before each are kept without being read, so an in-box without
+// any costs that one look, and one with a few costs little more.
 uint32_t NormaliseMailCopy(char* text, uint32_t size);
 
-// The first look of NormaliseMailCopy: false only when the text holds none
-// of the forms the pass changes (no encoded word, no transfer encoding but
-// 7bit, 8bit or binary, no "multipart/", no X-Mozilla-Status with the
-// expunged flag), so that such an in-box costs one quick read and no walk
-// from message to message. It may say true for a text the pass then leaves
-// as it is.
+// The first look of NormaliseMailCopy over the whole text: false only when
+// the text holds none of the forms the pass changes (no encoded word, no
+// transfer encoding but 7bit, 8bit or binary, no "multipart/", no
+// X-Mozilla-Status with the expunged flag). It may say true for a text the
+// pass then leaves as it is.
 bool MayHoldMailForms(const char* text, uint32_t size);
 
-// The pass without that first look, for the tests that hold the two to
-// agreeing. Same contract as NormaliseMailCopy.
+// The pass without the first look, reading every message: the reference
+// that NormaliseMailCopy must agree with, for the tests and the fuzzing.
+// Same contract as NormaliseMailCopy.
 uint32_t NormaliseEveryMessage(char* text, uint32_t size);
