@@ -7,9 +7,14 @@
 //            plain-text game mails, some ordinary mail;
 //   rare     the same mix, but no message has a Return-path header and a
 //            quarter of them have no Received header either, so the
-//            landmarks the scan looks for ahead are rare or absent.
+//            landmarks the scan looks for ahead are rare or absent;
+//   encoded  the typical mix, with one PGN game mail in 25 as today's mail
+//            systems deliver it: a base64 or quoted-printable body, a
+//            multipart/alternative mail with a text and an HTML part, an
+//            encoded Subject, or a deleted message Thunderbird has not yet
+//            compacted away (X-Mozilla-Status 0009).
 //
-//   bench-gen SHAPE SIZE OUTPUT [SEED]
+//   bench-gen SHAPE SIZE OUTPUT [SEED]   (SHAPE: typical, rare or encoded)
 //
 // SIZE is a byte count with an optional K, M or G (powers of 1024); the file
 // ends with the first whole message that reaches it. The same arguments give
@@ -22,6 +27,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "tests/mail_encoders.h"
 
 namespace {
 
@@ -76,6 +83,13 @@ public:
         return ok;
     }
     uint64_t written() const { return written_; }
+    // Where the buffer ends now, and the bytes added since then, taken out.
+    size_t Mark() const { return buffer_.size(); }
+    std::string TakeFrom(size_t mark) {
+        std::string bytes = buffer_.substr(mark);
+        buffer_.resize(mark);
+        return bytes;
+    }
 
 private:
     static constexpr size_t FLUSH_AT = 8u << 20;
@@ -227,7 +241,11 @@ Moment MomentOf(int64_t seconds) {
 
 // ---- the messages ----
 
-enum class Shape { TYPICAL, RARE };
+enum class Shape { TYPICAL, RARE, ENCODED };
+
+// The forms of the encoded shape's game mails.
+enum class Form { PLAIN, BASE64, QUOTED_PRINTABLE, MULTIPART, ENCODED_SUBJECT, EXPUNGED };
+
 
 struct Generator {
     Random rng;
@@ -237,14 +255,14 @@ struct Generator {
     uint32_t serial = 0;  // message number, for ids
 
     void Headers(const char* sender, const char* fromLine, const char* subject,
-                 const char* contentType) {
+                 const char* contentType, const char* extraHeaders = "") {
         const Moment m = MomentOf(clock);
         const Moment sent = MomentOf(clock - 11);
         const char* host = std::strchr(sender, '@') + 1;
         out.Format("From %s %s %s %02d %02d:%02d:%02d %d\r\n", sender, WEEKDAYS[m.weekday],
                    MONTHS[m.month - 1], m.day, m.hour, m.minute, m.second, m.year);
         int received = 1 + static_cast<int>(rng.Below(2));
-        if (shape == Shape::TYPICAL) {
+        if (shape != Shape::RARE) {
             out.Format("Return-path: <%s>\r\n", sender);
         } else if (rng.Percent(25)) {
             received = 0;
@@ -271,7 +289,39 @@ struct Generator {
         out.Add("To: anna@mail.example.net\r\n");
         out.Format("Subject: %s\r\n", subject);
         if (contentType != nullptr) out.Format("Content-Type: %s\r\n", contentType);
+        out.Add(extraHeaders);
         out.Add("\r\n");
+    }
+
+    Form PickForm() {
+        if (shape != Shape::ENCODED) return Form::PLAIN;
+        switch (rng.Below(125)) {
+            case 0: return Form::BASE64;
+            case 1: return Form::QUOTED_PRINTABLE;
+            case 2: return Form::MULTIPART;
+            case 3: return Form::ENCODED_SUBJECT;
+            case 4: return Form::EXPUNGED;
+            default: return Form::PLAIN;
+        }
+    }
+
+    // The body written since mark, in the form's encoding.
+    void Encode(Form form, size_t mark) {
+        const std::string body = out.TakeFrom(mark);
+        if (form == Form::BASE64) {
+            out.Add(Base64Lines(body));
+        } else if (form == Form::QUOTED_PRINTABLE) {
+            out.Add(QuotedPrintable(body));
+        } else if (form == Form::MULTIPART) {
+            out.Add("This is a multi-part message in MIME format.\r\n--=_part\r\n"
+                    "Content-Type: text/plain; charset=us-ascii\r\n"
+                    "Content-Transfer-Encoding: quoted-printable\r\n\r\n");
+            out.Add(QuotedPrintable(body));
+            out.Add("--=_part\r\nContent-Type: text/html; charset=us-ascii\r\n\r\n"
+                    "<html><body><pre>the game</pre></body></html>\r\n--=_part--\r\n\r\n");
+        } else {
+            out.Add(body);
+        }
     }
 
     const Kind& PickKind() {
@@ -362,8 +412,25 @@ struct Generator {
         } else {
             std::snprintf(subject, sizeof subject, "FICS history game: %s %u", USER, rng.Below(100));
         }
-        Headers("fics@freechess.org", "fics@freechess.org (Free Internet Chess Server)", subject,
-                rng.Percent(80) ? "text/plain" : nullptr);
+        const Form form = PickForm();
+        const char* contentType = rng.Percent(80) ? "text/plain" : nullptr;
+        const char* extra = "";
+        if (form == Form::BASE64) extra = "Content-Transfer-Encoding: base64\r\n";
+        if (form == Form::QUOTED_PRINTABLE) extra = "Content-Transfer-Encoding: quoted-printable\r\n";
+        if (form == Form::EXPUNGED) extra = "X-Mozilla-Status: 0009\r\n";
+        if (form == Form::MULTIPART) {
+            contentType = "multipart/alternative; boundary=\"=_part\"";
+            extra = "MIME-Version: 1.0\r\n";
+        }
+        std::string shownSubject = subject;
+        if (form == Form::ENCODED_SUBJECT) {
+            shownSubject = "=?us-ascii?Q?";
+            for (const char* p = subject; *p != '\0'; ++p) shownSubject += *p == ' ' ? '_' : *p;
+            shownSubject += "?=";
+        }
+        Headers("fics@freechess.org", "fics@freechess.org (Free Internet Chess Server)",
+                shownSubject.c_str(), contentType, extra);
+        const size_t mark = out.Mark();
         const Moment m = MomentOf(clock - 600);
         out.Format("[Event \"fics %s %s game\"]\r\n", rng.Percent(85) ? "rated" : "unrated",
                    kind.eventWords);
@@ -378,6 +445,7 @@ struct Generator {
         out.Format("[Result \"%s\"]\r\n\r\n", ending.result);
         Movetext(score, rng.Percent(40), EndText(ending, white, black), ending.result);
         out.Add("\r\n");
+        Encode(form, mark);
     }
 
     void PlainGameMail() {
@@ -516,7 +584,7 @@ bool ParseSize(const char* text, uint64_t& size) {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: bench-gen typical|rare SIZE OUTPUT [SEED]\n"
+                 "usage: bench-gen typical|rare|encoded SIZE OUTPUT [SEED]\n"
                  "  SIZE: bytes, or a number with K, M or G (1024-based), e.g. 100M or 1G\n");
     return 64;
 }
@@ -530,6 +598,8 @@ int main(int argc, char** argv) {
         shape = Shape::TYPICAL;
     } else if (std::strcmp(argv[1], "rare") == 0) {
         shape = Shape::RARE;
+    } else if (std::strcmp(argv[1], "encoded") == 0) {
+        shape = Shape::ENCODED;
     } else {
         return Usage();
     }

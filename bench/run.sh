@@ -4,10 +4,14 @@
 # into memory, on large generated in-boxes, and prints the medians, the
 # ratios, the peak memory and the speed targets next to the figures.
 #
-# The in-boxes are written into build/bench/ when missing (bench-gen, typical
-# and rare-landmark shapes). Each run times the three commands on the same
-# file one after another, so they are measured side by side; the file is
-# read once beforehand so every command finds it in the page cache.
+# The in-boxes are written into build/bench/ when missing (bench-gen: the
+# typical, rare-landmark and encoded shapes). Each run times the three
+# commands on the same file one after another, so they are measured side by
+# side; the file is read once beforehand so every command finds it in the
+# page cache. The normalisation of the in-box copy (quoted-printable, base64,
+# multipart, encoded Subjects, expunged messages) is timed on its own by
+# bench-normalise, on the typical shape (nothing encoded) and the encoded one,
+# and set against the time of the whole scan.
 #
 # Settings (environment):
 #   QUENDAL_BUILD   the native build directory      (default: build/native)
@@ -30,7 +34,8 @@ SCAN=$BUILD/quendal-scan
 PLAIN=$BUILD/quendal-scan-plain
 GEN=$BUILD/bench/bench-gen
 READ=$BUILD/bench/bench-read
-for tool in "$SCAN" "$GEN" "$READ"; do
+PASS=$BUILD/bench/bench-normalise
+for tool in "$SCAN" "$GEN" "$READ" "$PASS"; do
   if [ ! -x "$tool" ]; then
     echo "bench: $tool is missing; build first (make native)" >&2
     exit 2
@@ -82,15 +87,16 @@ scan_in_dir() {  # [timed] binary in-box directory
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.4f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 maximum() { sort -n | tail -1; }
 
-declare -A SCAN_S GREP_S READ_S SCAN_KB GREP_KB READ_KB SIZE_B COUNTERS
+declare -A SCAN_S GREP_S READ_S SCAN_KB GREP_KB READ_KB SIZE_B COUNTERS PASS_S
+SHAPES="typical rare encoded"
 
 for size in $SIZES; do
-  for shape in typical rare; do
+  for shape in $SHAPES; do
     file=$(inbox "$shape" "$size")
     key=$shape-$size
     SIZE_B[$key]=$(bytes_of "$file")
     cat "$file" >/dev/null
-    : >"$WORK/scan.txt"; : >"$WORK/grep.txt"; : >"$WORK/read.txt"
+    : >"$WORK/scan.txt"; : >"$WORK/grep.txt"; : >"$WORK/read.txt"; : >"$WORK/pass.txt"
     for ((run = 1; run <= RUNS; run++)); do
       scan_in_dir timed "$SCAN" "$file" "$WORK/scan" >>"$WORK/scan.txt"
       if [ "$run" -eq 1 ]; then
@@ -100,7 +106,10 @@ for size in $SIZES; do
       rm -rf "$WORK/scan"
       timed grep -c -i subject: "$file" >>"$WORK/grep.txt"
       timed "$READ" "$file" >>"$WORK/read.txt"
+      "$PASS" "$file" | cut -d' ' -f1 >>"$WORK/pass.txt"
     done
+    PASS_S[$key]=$(median <"$WORK/pass.txt")
+    : >"$WORK/pass.txt"
     SCAN_S[$key]=$(cut -d' ' -f1 "$WORK/scan.txt" | median)
     GREP_S[$key]=$(cut -d' ' -f1 "$WORK/grep.txt" | median)
     READ_S[$key]=$(cut -d' ' -f1 "$WORK/read.txt" | median)
@@ -119,7 +128,7 @@ echo
 printf '%-14s %10s %12s %10s %10s %10s %10s %12s %12s\n' \
   "in-box" "size MiB" "quendal-scan" "grep" "read" "scan/grep" "scan/read" "scan peak" "read peak"
 for size in $SIZES; do
-  for shape in typical rare; do
+  for shape in $SHAPES; do
     key=$shape-$size
     awk -v k="$key" -v b="${SIZE_B[$key]}" -v s="${SCAN_S[$key]}" -v g="${GREP_S[$key]}" \
         -v r="${READ_S[$key]}" -v sm="${SCAN_KB[$key]}" -v rm="${READ_KB[$key]}" 'BEGIN {
@@ -129,8 +138,18 @@ for size in $SIZES; do
 done
 echo
 for size in $SIZES; do
-  for shape in typical rare; do
+  for shape in $SHAPES; do
     echo "counters, $shape-$size: ${COUNTERS[$shape-$size]}"
+  done
+done
+
+echo
+echo "Normalisation of the in-box copy, timed alone in the process (median of $RUNS runs):"
+for size in $SIZES; do
+  for shape in $SHAPES; do
+    key=$shape-$size
+    awk -v k="$key" -v p="${PASS_S[$key]}" -v s="${SCAN_S[$key]}" 'BEGIN {
+      printf "  %-14s %8.3fs of a %7.3fs scan: %5.1f%%\n", k, p, s, 100 * p / s }'
   done
 done
 
@@ -159,7 +178,12 @@ for size in $SIZES; do
   target "rare $size at most 2x typical $size" "${SCAN_S[rare-$size]}" "$limit" s
 done
 for size in $SIZES; do
-  for shape in typical rare; do
+  limit=$(awk -v t="${SCAN_S[typical-$size]}" 'BEGIN { printf "%.4f", 0.15 * t }')
+  target "typical $size (nothing encoded): normalisation <= 15% of the scan" \
+    "${PASS_S[typical-$size]}" "$limit" s
+done
+for size in $SIZES; do
+  for shape in $SHAPES; do
     key=$shape-$size
     peak=$(awk -v k="${SCAN_KB[$key]}" 'BEGIN { printf "%.1f", k / 1024 }')
     limit=$(awk -v b="${SIZE_B[$key]}" 'BEGIN { printf "%.1f", b / 1048576 + 32 }')
@@ -175,7 +199,7 @@ if [ "$SAME" = 1 ]; then
   if [ ! -x "$PLAIN" ]; then
     echo "sameness: $PLAIN is missing; not checked"
   else
-    pairs=("typical $smallest" "rare 2M")
+    pairs=("typical $smallest" "rare 2M" "encoded 2M")
     [ "$smallest" != 2M ] && pairs+=("typical 2M")
     for pair in "${pairs[@]}"; do
       set -- $pair

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/console_services.h"
+#include "cli/message_folders.h"
 #include "engine/scan.h"
 #include "engine/state.h"
 #include "engine/text.h"
@@ -84,7 +85,7 @@ NumberStatus ParseInt32(const char* text, int32_t& out) {
 const Option OPTIONS[] = {
     {"in-box", ValueKind::PATH, "PATH",
      [](Preferences& p, const char* v) { CopyField(p.inBoxPath, v); return std::string(); },
-     "the mail client's in-box file to scan",
+     "an mbox in-box file, a Maildir folder, or .eml files (one --in-box each)",
      [](const Preferences& d) { return Quoted(d.inBoxPath); }},
     {"pgn", ValueKind::PATH, "PATH",
      [](Preferences& p, const char* v) { CopyField(p.pgnPath, v); return std::string(); },
@@ -442,6 +443,13 @@ int main(int argc, char** argv) {
         CopyText(state.preferencePath, sizeof state.preferencePath, request.prefsFile);
     }
     for (const Override& o : request.overrides) o.option->set(state.prefs, o.value.c_str());
+    // A Maildir folder or .eml files are read as one in-box.
+    std::vector<std::string> inBoxes;
+    for (const Override& o : request.overrides) {
+        if (std::strcmp(o.option->name, "in-box") == 0) inBoxes.push_back(o.value);
+    }
+    const std::string inBoxProblem = ReadMessageFilesAsInBox(state, inBoxes);
+    if (!inBoxProblem.empty()) return UsageError(inBoxProblem);
 
     if (request.save) return OutputChecked(SavePreferences(state, request.savePath));
 

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "engine/lf_store.h"
+#include "engine/mail_normalise.h"
+#include "engine/scan_notices.h"
 #include "engine/text.h"
 
 const char* const GAME_KINDS[GAME_KIND_COUNT] = {"Wild",     "Bughouse", "Bullet",   "Blitz",
@@ -75,7 +77,13 @@ bool ScanMailbox(QuendalState& state, ShellServices& shell) {
     const Preferences prefs = TerminatedTexts(state.prefs);
 
     LoadedFile loaded;
-    LoadStatus status = LoadWholeFile(prefs.inBoxPath, MAILBOX_RESERVE, loaded);
+    LoadStatus status = state.loadInBox ? state.loadInBox(prefs.inBoxPath, MAILBOX_RESERVE, loaded)
+                                        : LoadWholeFile(prefs.inBoxPath, MAILBOX_RESERVE, loaded);
+    if (status == LoadStatus::OK &&
+        RefuseBinaryStore(loaded.data, loaded.size, prefs.inBoxPath, state, shell)) {
+        ReleaseLoadedFile(loaded);
+        return false;
+    }
     // An in-box with bare LF line ends is read as if every LF were CR LF.
     if (status == LoadStatus::OK) status = ExpandBareLineEnds(loaded, MAILBOX_RESERVE);
     if (status == LoadStatus::CANT_OPEN) {
@@ -98,6 +106,8 @@ bool ScanMailbox(QuendalState& state, ShellServices& shell) {
     // From here on the only NUL bytes of the text are the two behind it, so
     // no forward search stops inside the in-box.
     ReplaceByte(run.mailbox, run.mailboxSize, '\0', ' ');
+    // Encoded bodies and Subjects decoded, expunged messages left out.
+    run.mailboxSize = NormaliseMailCopy(run.mailbox, run.mailboxSize);
     run.mailboxEnd = run.mailbox + run.mailboxSize;
     run.mailboxEnd[0] = '\0';
     run.mailboxEnd[1] = '\0';
@@ -123,6 +133,8 @@ bool ScanMailbox(QuendalState& state, ShellServices& shell) {
     // A write that failed ends the loop: the disk is full, and the games of
     // this scan are taken back after it.
     MessageScan msg;
+    int32_t datesSought = 0;  // game mails whose received date the date filter read
+    int32_t datesRead = 0;    // ... and found
     while (run.cursor < run.mailboxEnd && !run.pgnFile.Failed()) {
         char* afterSubject = run.landmarks.subject.Find(run.cursor);
         if (afterSubject == nullptr) break;
@@ -148,7 +160,11 @@ bool ScanMailbox(QuendalState& state, ShellServices& shell) {
 
         CutMessage(prefs, run, msg);
 
-        if (!msg.badHeader && msg.accepted && prefs.dateFilter) ReadReceivedDate(prefs, run, msg);
+        if (!msg.badHeader && msg.accepted && prefs.dateFilter) {
+            ReadReceivedDate(prefs, run, msg);
+            ++datesSought;
+            if (!msg.badHeader) ++datesRead;
+        }
 
         if (!msg.badHeader && msg.accepted) {
             if (prefs.dateFilter) CompareReceivedDate(prefs, run, msg);
@@ -193,5 +209,6 @@ bool ScanMailbox(QuendalState& state, ShellServices& shell) {
         return true;
     }
     CompleteScan(state, shell, run.pgnFile);
+    HintAtUnreadDates(datesSought, datesRead, state, shell);
     return true;
 }

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <functional>
 
+#include "platform/files.h"
 #include "settings/last_scan.h"
 #include "settings/preferences.h"
 
@@ -48,6 +49,11 @@ struct QuendalState {
 
     // The clock of scans and saves; unset means the system clock. Tests set it.
     std::function<time_t()> clock;
+
+    // How a scan loads the in-box named by its path, with reserve bytes
+    // behind the text, as LoadWholeFile does; unset means LoadWholeFile. The
+    // companion sets it to read a Maildir folder or .eml files as one in-box.
+    std::function<LoadStatus(const char* path, uint32_t reserve, LoadedFile& out)> loadInBox;
 };
 
 // The current calendar time by the state's clock.

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the seed inputs of the four fuzz targets into OUT/seeds-<target>/.
+"""Writes the seed inputs of the five fuzz targets into OUT/seeds-<target>/.
 
 The in-boxes come from the test fixtures (tests/fixtures/**, the end-to-end
 fixtures, samples/*.mbx) and from a few small hostile mails written here; each
@@ -206,6 +206,22 @@ def text_seeds(out):
             n += 1
 
 
+def mime_seeds(out):
+    """fuzz_mime: in-box texts (mode 0, each mail kind) and mail bodies for
+    the four decoding round trips (modes 1 to 4); see fuzz/mime_check.h."""
+    for path in fixture_files():
+        if path.endswith(".mbx"):
+            data = open(path, "rb").read()[:20000]
+            for kind in (1, 2, 3):
+                write(out, "text.%d.%s" % (kind, os.path.basename(path)), bytes([0, kind]) + data)
+    bodies = [crlf("[White \"J\u00fcrgen\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. e8=Q 1-0\n"),
+              crlf("From the start\n--=_b\n\n= =3D \t\nx"), b"", b"\x00\r\r\n\xff" * 40]
+    for i, body in enumerate(bodies):
+        for mode in (1, 2, 3, 4):
+            for option in (0, 1):
+                write(out, "round.%d.%d.%d" % (mode, option, i), bytes([mode, option]) + body)
+
+
 def hostile_regressions(out, prefix):
     directory = os.path.join(ROOT, "tests", "fixtures", "hostile")
     if not os.path.isdir(directory):
@@ -217,7 +233,7 @@ def hostile_regressions(out, prefix):
 
 for target, make, prefix in (("fuzz_scan", scan_seeds, "scan"), ("fuzz_prefs", prefs_seeds, "prefs"),
                              ("fuzz_last_scan", last_scan_seeds, "last_scan"),
-                             ("fuzz_text", text_seeds, "text")):
+                             ("fuzz_text", text_seeds, "text"), ("fuzz_mime", mime_seeds, "mime")):
     directory = os.path.join(OUT, "seeds-" + target)
     shutil.rmtree(directory, ignore_errors=True)
     os.makedirs(directory)

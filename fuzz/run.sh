@@ -21,7 +21,7 @@ shift || true
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build/fuzz"
 TARGETS=("$@")
-[ ${#TARGETS[@]} -eq 0 ] && TARGETS=(fuzz_scan fuzz_prefs fuzz_last_scan fuzz_text)
+[ ${#TARGETS[@]} -eq 0 ] && TARGETS=(fuzz_scan fuzz_prefs fuzz_last_scan fuzz_text fuzz_mime)
 CORES="$(nproc 2>/dev/null || echo 2)"
 
 SHORT=0

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "engine/scan.h"
+#include "engine/scan_notices.h"
 #include "engine/state.h"
 #include "engine/text.h"
 #include "fuzz/fuzz_support.h"
@@ -254,9 +255,13 @@ inline std::string RunScanInput(const uint8_t* data, size_t size, const std::str
                  "a scan that could not start changed the counters");
         f.Expect(shell.programs.empty() && shell.exitCommands == 0,
                  "a scan that could not start started a program");
+        // A binary mail store is refused as it stands.
+        const bool binaryStore =
+            BinaryStoreOf(inBoxBefore.bytes.data(), static_cast<uint32_t>(inBoxBefore.bytes.size())) != nullptr;
         const bool mayFail = paths == PGN_IS_IN_BOX || paths == PGN_UNDER_A_FILE ||
                              paths == IN_BOX_MISSING || paths == IN_BOX_IS_DIRECTORY ||
-                             paths == PGN_IS_DIRECTORY || paths == PGN_IS_IN_BOX_SPELT_OTHERWISE;
+                             paths == PGN_IS_DIRECTORY || paths == PGN_IS_IN_BOX_SPELT_OTHERWISE ||
+                             binaryStore;
         f.Expect(mayFail, "a scan with usable files did not start");
         return f.First();
     }
@@ -299,10 +304,16 @@ inline std::string RunScanInput(const uint8_t* data, size_t size, const std::str
     }
 
     if (c.gamesFound == 0) {
-        f.Expect(shell.messages.size() == 1 &&
+        // After it, the hint of a date filter that read no date, when one
+        // was on and game mails went unread.
+        const bool hint = shell.messages.size() == 2 &&
+                          StartsWith(shell.messages[1].text, "The date filter took none of the ");
+        f.Expect((shell.messages.size() == 1 || hint) && !shell.messages.empty() &&
                      shell.messages[0].text == "Sorry, I've not founded any chess games." &&
                      shell.messages[0].style == MSG_INFORMATION,
                  "a scan without games did not show only its message");
+        f.Expect(!hint || (used.dateFilter && c.unrecognizedHeaders > 0),
+                 "the date hint came without a date filter that read no date");
         f.Expect(reportAfter.SameAs(reportBefore), "a scan without games touched the report list file");
         f.Expect(lastScanAfter.SameAs(lastScanBefore) || paths == PGN_IS_LAST_SCAN,
                  "a scan without games touched LastScan.dat");

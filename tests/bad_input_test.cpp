@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "fuzz/last_scan_check.h"
+#include "fuzz/mime_check.h"
 #include "fuzz/prefs_check.h"
 #include "fuzz/scan_check.h"
 #include "fuzz/text_check.h"
@@ -479,6 +480,7 @@ TEST(BadInputHostileFixtures, EachRunsCleanThroughItsTarget) {
             failure = hostile::RunLastScanInput(data, bytes.size(), dir.path());
         }
         if (hostile::StartsWith(name, "text-")) failure = hostile::RunTextInput(data, bytes.size());
+        if (hostile::StartsWith(name, "mime-")) failure = hostile::RunMimeInput(data, bytes.size());
         EXPECT_EQ(failure, "");
     }
 }

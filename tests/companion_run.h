@@ -15,7 +15,7 @@
 #error "the test needs the path of quendal-scan in QUENDAL_SCAN_PATH"
 #endif
 
-struct Outcome {
+struct CompanionOutcome {
     int status = -1;  // the exit status, or -1 when the program did not exit normally
     std::string out;
     std::string err;
@@ -23,14 +23,14 @@ struct Outcome {
 
 // Where the companion's standard output goes.
 enum class StandardOutput {
-    CAPTURED,  // a file of its own, read back into Outcome::out
+    CAPTURED,  // a file of its own, read back into CompanionOutcome::out
     FULL,      // /dev/full: every write fails with "no space left"
     CLOSED,    // no descriptor at all
 };
 
 // Runs quendal-scan with args in dir (its start directory), standard error
 // into a file of its own and standard output as asked.
-inline Outcome RunCompanion(const std::string& dir, const std::vector<std::string>& args,
+inline CompanionOutcome RunCompanion(const std::string& dir, const std::vector<std::string>& args,
                             StandardOutput output = StandardOutput::CAPTURED) {
     TempDir capture;
     const std::string outPath = capture.File("out");
@@ -41,7 +41,7 @@ inline Outcome RunCompanion(const std::string& dir, const std::vector<std::strin
     for (std::string& w : words) argv.push_back(&w[0]);
     argv.push_back(nullptr);
 
-    Outcome o;
+    CompanionOutcome o;
     const pid_t pid = fork();
     if (pid == 0) {
         const int out = output == StandardOutput::FULL

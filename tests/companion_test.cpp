@@ -22,6 +22,8 @@
 
 namespace {
 
+using Outcome = CompanionOutcome;
+
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     size_t start = 0;

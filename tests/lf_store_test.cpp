@@ -66,85 +66,6 @@ Expanded Expand(const std::string& bytes, uint32_t reserve = MAILBOX_RESERVE) {
     return result;
 }
 
-// A local calendar time, so that "today" does not hang on the time zone.
-time_t LocalTimeOf(int year, int month, int day, int hour, int minute, int second) {
-    std::tm t = {};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    t.tm_isdst = -1;
-    return std::mktime(&t);
-}
-
-struct Outcome {
-    bool ran;
-    ScanCounters counters;
-    std::string pgn;
-    std::string report;
-    std::vector<std::string> lines;
-    std::vector<std::string> messages;  // with the temporary directory as "DIR"
-};
-
-std::string WithDir(std::string text, const std::string& dir) {
-    for (size_t at = text.find(dir); at != std::string::npos; at = text.find(dir, at)) {
-        text.replace(at, dir.size(), "DIR");
-    }
-    return text;
-}
-
-struct ScanSettings {
-    uint8_t mailKind;
-    uint8_t dateFilter = 0;
-    uint8_t dateMode = DATE_SINCE_LAST_SCAN;
-    int32_t stripRecentTags = 1;
-    time_t lastScan = 0;  // when set, a LastScan.dat record of this time first
-};
-
-time_t ScanDay() { return LocalTimeOf(1998, 1, 5, 12, 0, 0); }
-
-Outcome ScanBytes(const std::string& inBox, const ScanSettings& s) {
-    ScanHarness h;
-    h.state.prefs.mailKind = s.mailKind;
-    h.state.prefs.dateFilter = s.dateFilter;
-    h.state.prefs.dateMode = s.dateMode;
-    h.state.prefs.stripRecentTags = s.stripRecentTags;
-    CopyField(h.state.prefs.nickname, "anna");
-    WriteFileBytes(h.InBox(), inBox);
-    if (s.lastScan != 0) {
-        h.now = s.lastScan;
-        SaveLastScan(h.state, h.shell);
-    }
-    h.now = ScanDay();
-    Outcome o;
-    o.ran = ScanMailbox(h.state, h.shell);
-    o.counters = h.state.counters;
-    o.pgn = h.PgnBytes();
-    o.report = h.ReportBytes();
-    o.lines = h.shell.lines;
-    for (const RecordedMessage& m : h.shell.messages) o.messages.push_back(WithDir(m.text, h.dir.path()));
-    return o;
-}
-
-void ExpectCounters(const ScanCounters& c, int scanned, int games, int subjectOnly, int unrecognized) {
-    EXPECT_EQ(c.messagesScanned, scanned);
-    EXPECT_EQ(c.gamesFound, games);
-    EXPECT_EQ(c.subjectOnly, subjectOnly);
-    EXPECT_EQ(c.unrecognizedHeaders, unrecognized);
-}
-
-void ExpectSameScan(const Outcome& lf, const Outcome& crlf) {
-    EXPECT_EQ(lf.ran, crlf.ran);
-    EXPECT_EQ(lf.pgn, crlf.pgn);
-    EXPECT_EQ(lf.report, crlf.report);
-    EXPECT_EQ(lf.lines, crlf.lines);
-    EXPECT_EQ(lf.messages, crlf.messages);
-    ExpectCounters(lf.counters, crlf.counters.messagesScanned, crlf.counters.gamesFound,
-                   crlf.counters.subjectOnly, crlf.counters.unrecognizedHeaders);
-}
-
 }  // namespace
 
 TEST(LfStoreExpand, WidensBareLineFeedsAndLeavesAnyFileWithACrAsItIs) {
@@ -267,8 +188,8 @@ TEST(LfStoreScan, BareLfStoreScansLikeItsCrLfStore) {
         ASSERT_EQ(lf.find('\r'), std::string::npos);
         ASSERT_LT(lf.size(), crlf.size());
 
-        const Outcome fromCrlf = ScanBytes(crlf, c.settings);
-        const Outcome fromLf = ScanBytes(lf, c.settings);
+        const ScanOutcome fromCrlf = ScanBytes(crlf, c.settings);
+        const ScanOutcome fromLf = ScanBytes(lf, c.settings);
         ExpectCounters(fromCrlf.counters, c.scanned, c.games, c.subjectOnly, c.unrecognized);
         ExpectSameScan(fromLf, fromCrlf);
         if (c.games > 0) {
@@ -314,7 +235,7 @@ TEST(LfStoreScan, CrLfStorePgnIsExactlyItsGameTexts) {
 
         ScanSettings settings{c.mailKind};
         settings.stripRecentTags = 0;
-        const Outcome o = ScanBytes(bytes, settings);
+        const ScanOutcome o = ScanBytes(bytes, settings);
         EXPECT_EQ(o.counters.gamesFound, static_cast<int>(c.taken.size()));
         EXPECT_TRUE(o.pgn == expected) << o.pgn;
     }
@@ -327,7 +248,7 @@ TEST(LfStoreScan, OneCrAmongLfsIsReadAsItStands) {
     ASSERT_EQ(std::count(bytes.begin(), bytes.end(), '\r'), 1);
     EXPECT_EQ(Expand(bytes).text, bytes);
 
-    const Outcome o = ScanBytes(bytes, ScanSettings{MAIL_EUDORA});
+    const ScanOutcome o = ScanBytes(bytes, ScanSettings{MAIL_EUDORA});
     EXPECT_TRUE(o.ran);
     ExpectCounters(o.counters, 1, 0, 0, 0);
     EXPECT_EQ(o.pgn, "");
@@ -335,6 +256,6 @@ TEST(LfStoreScan, OneCrAmongLfsIsReadAsItStands) {
     EXPECT_EQ(o.messages[0], "Sorry, I've not founded any chess games.");
 
     // The same file without its CR is an LF store and gives its games.
-    const Outcome lf = ScanBytes(WithoutCr(bytes), ScanSettings{MAIL_EUDORA});
+    const ScanOutcome lf = ScanBytes(WithoutCr(bytes), ScanSettings{MAIL_EUDORA});
     EXPECT_EQ(lf.counters.gamesFound, 4);
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "engine/scan.h"
 #include "engine/state.h"
 #include "engine/text.h"
+#include "settings/last_scan.h"
 #include "recording_shell.h"
 
 // A fresh directory under the system's temporary directory, removed with
@@ -219,4 +221,90 @@ inline std::string ColumnLine(const std::string& white, const std::string& black
         return out;
     };
     return pad(white, 19) + pad(black, 20) + pad(kind, 11) + pad(result, 10);
+}
+
+// ---- whole scans of in-box bytes ----
+
+// A local calendar time, so that "today" does not hang on the time zone.
+inline time_t LocalTimeOf(int year, int month, int day, int hour, int minute, int second) {
+    std::tm t = {};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    t.tm_isdst = -1;
+    return std::mktime(&t);
+}
+
+struct ScanOutcome {
+    bool ran = false;
+    ScanCounters counters{};
+    std::string pgn;
+    std::string report;
+    std::vector<std::string> lines;
+    std::vector<std::string> messages;  // with the temporary directory as "DIR"
+    std::vector<int> styles;            // each message's style
+};
+
+inline std::string WithDir(std::string text, const std::string& dir) {
+    for (size_t at = text.find(dir); at != std::string::npos; at = text.find(dir, at)) {
+        text.replace(at, dir.size(), "DIR");
+    }
+    return text;
+}
+
+struct ScanSettings {
+    uint8_t mailKind = MAIL_EUDORA;
+    uint8_t dateFilter = 0;
+    uint8_t dateMode = DATE_SINCE_LAST_SCAN;
+    int32_t stripRecentTags = 1;
+    time_t lastScan = 0;  // when set, a LastScan.dat record of this time first
+    time_t now = 0;       // the scan's clock; 0: Mon Jan 05 12:00:00 1998, local
+};
+
+// A scan of the in-box bytes in a fresh start directory, nickname "anna".
+inline ScanOutcome ScanBytes(const std::string& inBox, const ScanSettings& s) {
+    ScanHarness h;
+    h.state.prefs.mailKind = s.mailKind;
+    h.state.prefs.dateFilter = s.dateFilter;
+    h.state.prefs.dateMode = s.dateMode;
+    h.state.prefs.stripRecentTags = s.stripRecentTags;
+    CopyField(h.state.prefs.nickname, "anna");
+    WriteFileBytes(h.InBox(), inBox);
+    if (s.lastScan != 0) {
+        h.now = s.lastScan;
+        SaveLastScan(h.state, h.shell);
+    }
+    h.now = s.now != 0 ? s.now : LocalTimeOf(1998, 1, 5, 12, 0, 0);
+    ScanOutcome o;
+    o.ran = ScanMailbox(h.state, h.shell);
+    o.counters = h.state.counters;
+    o.pgn = h.PgnBytes();
+    o.report = h.ReportBytes();
+    o.lines = h.shell.lines;
+    for (const RecordedMessage& m : h.shell.messages) {
+        o.messages.push_back(WithDir(m.text, h.dir.path()));
+        o.styles.push_back(m.style);
+    }
+    return o;
+}
+
+inline void ExpectCounters(const ScanCounters& c, int scanned, int games, int subjectOnly, int unrecognized) {
+    EXPECT_EQ(c.messagesScanned, scanned);
+    EXPECT_EQ(c.gamesFound, games);
+    EXPECT_EQ(c.subjectOnly, subjectOnly);
+    EXPECT_EQ(c.unrecognizedHeaders, unrecognized);
+}
+
+// Two scans of the same mails in two forms give the same result.
+inline void ExpectSameScan(const ScanOutcome& a, const ScanOutcome& b) {
+    EXPECT_EQ(a.ran, b.ran);
+    EXPECT_EQ(a.pgn, b.pgn);
+    EXPECT_EQ(a.report, b.report);
+    EXPECT_EQ(a.lines, b.lines);
+    EXPECT_EQ(a.messages, b.messages);
+    ExpectCounters(a.counters, b.counters.messagesScanned, b.counters.gamesFound, b.counters.subjectOnly,
+                   b.counters.unrecognizedHeaders);
 }

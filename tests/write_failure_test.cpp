@@ -344,7 +344,7 @@ TEST(TwoScans, TheSecondOnTheSamePgnFileIsRefused) {
         WriteFileBytes(second.File("other.mbx"), GameMail("dora", "emil", "1/2-1/2"));
         const std::string barrier = during == Target::PGN ? h.Pgn() : h.Report();
         auto done = std::make_shared<bool>(false);
-        auto outcome = std::make_shared<Outcome>();
+        auto outcome = std::make_shared<CompanionOutcome>();
         const std::string secondStart = second.path();
         const std::vector<std::string> args = {"--in-box", second.File("other.mbx"), "--pgn", h.Pgn(),
                                                "--nickname", "anna", "--create"};
@@ -446,7 +446,7 @@ TEST(CompanionOutput, ReportLinesThatCannotBeWrittenExitWithTwo) {
         ASSERT_TRUE(alone.Scan(TWO_GAMES));
         TempDir dir;
         WriteFileBytes(dir.File("IN.MBX"), TWO_GAMES);
-        const Outcome o = RunCompanion(dir.path(), {"--in-box", dir.File("IN.MBX"), "--pgn", dir.File("games.pgn"),
+        const CompanionOutcome o = RunCompanion(dir.path(), {"--in-box", dir.File("IN.MBX"), "--pgn", dir.File("games.pgn"),
                                                     "--nickname", "anna"}, output);
         EXPECT_EQ(o.status, 2);
         EXPECT_NE(o.err.find("\nmessage: Error: I can't write on standard output.\n"), std::string::npos) << o.err;
@@ -459,7 +459,7 @@ TEST(CompanionOutput, ReportLinesThatCannotBeWrittenExitWithTwo) {
 TEST(CompanionOutput, PrefsNamingADirectoryCannotBeRead) {
     TempDir dir;
     ASSERT_EQ(mkdir(dir.File("set.prf").c_str(), 0755), 0);
-    const Outcome o = RunCompanion(dir.path(), {"--prefs", dir.File("set.prf")});
+    const CompanionOutcome o = RunCompanion(dir.path(), {"--prefs", dir.File("set.prf")});
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.err, "message: Error: I can't read preference file \"" + dir.File("set.prf") + "\".\n");
     EXPECT_EQ(o.out, "");
@@ -583,7 +583,7 @@ TEST_P(FullVolume, CompanionSaysSoAndExitsWithTwo) {
 
     std::vector<std::string> args = {"--in-box", inBox, "--pgn", pgn, "--nickname", "anna"};
     args.push_back(c.append ? "--append" : "--create");
-    const Outcome o = RunCompanion(start, args);
+    const CompanionOutcome o = RunCompanion(start, args);
     EXPECT_EQ(o.status, 2);
     const std::string first = o.err.substr(0, o.err.find('\n'));
     const std::string firstReportLine = "anna's games played in date: 5 January 1998";
@@ -627,7 +627,7 @@ TEST(FullVolumePreferences, SavePrefsSaysSoAndExitsWithTwo) {
     if (!volume.mounted()) GTEST_SKIP() << "a 64 KiB tmpfs cannot be mounted here: " << volume.refused();
     TempDir start;
     volume.Fill(0);
-    const Outcome o = RunCompanion(start.path(), {"--nickname", "Zoe", "--save-prefs", volume.File("zoe")});
+    const CompanionOutcome o = RunCompanion(start.path(), {"--nickname", "Zoe", "--save-prefs", volume.File("zoe")});
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.err, "message: Error: I can't write preference file \"" + volume.File("zoe.prf") +
                          "\": the disk may be full.\n");

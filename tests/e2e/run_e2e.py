@@ -757,6 +757,56 @@ def large_inboxes(s):
                 os.remove(path)
 
 
+MIME_FIXTURES = os.path.join(os.path.dirname(HERE), "fixtures", "mime")
+
+
+def encoded_store(s):
+    """A Thunderbird folder with quoted-printable, base64, multipart and
+    encoded-Subject game mails and a deleted one not yet compacted away
+    scans to the same PGN file and report list as the same mails written
+    plainly; a binary store is named, with a message box, and not scanned."""
+    def mime(name):
+        with open(os.path.join(MIME_FIXTURES, name), "rb") as f:
+            return f.read()
+    stores = {"encoded.mbx": mime("mixed-netscape.mbx"), "plain.mbx": mime("mixed-netscape.plain.mbx"),
+              "outlook.pst": mime("binary/outlook.pst")}
+    for name, data in stores.items():
+        s.write(name, data)
+    s.start()
+    results = {}
+    for name in ("encoded.mbx", "plain.mbx"):
+        s.call("post", CMD_START)
+        s.dialog()
+        s.call("set", F_INBOX, s.win_dir + "\\" + name)
+        s.call("set", F_NICK, "anna")
+        s.call("click", R_NETSCAPE)
+        wait_until(lambda: s.checked(R_NETSCAPE) == 1, 5, "the Netscape kind chosen")
+        s.call("click", OK)
+        s.call("dialog-gone", WAIT)
+        message = s.message(SCAN_WAIT)
+        results[name] = (message, s.report_list(), s.read("mygames.pgn"), s.read("mygames.LST"))
+    check(results["encoded.mbx"][0].startswith("Import chess games terminated\r\n\r\nImported 5 chess games"),
+          f"final message {results['encoded.mbx'][0]!r}")
+    for what, index in (("final message", 0), ("report list", 1), ("PGN file", 2), ("report file", 3)):
+        check_equal(results["encoded.mbx"][index], results["plain.mbx"][index], f"{what} of the encoded store")
+    check(b"[White \"J\xc3\xbcrgen\"]" in results["encoded.mbx"][2] and b"bxa8=Q" in results["encoded.mbx"][2],
+          "the decoded name and promotion in the PGN file")
+
+    s.call("post", CMD_START)
+    s.dialog()
+    s.call("set", F_INBOX, s.win_dir + "\\outlook.pst")
+    s.call("click", OK)
+    s.call("dialog-gone", WAIT)
+    refused = s.message(SCAN_WAIT)
+    check(refused.startswith("Error: \"") and "is an Outlook data file (.pst or .ost)" in refused and
+          "mbox" in refused, f"message for the .pst file {refused!r}")
+    s.call("no-message", 500)
+    s.exit()
+    check_equal(s.read("mygames.pgn"), results["plain.mbx"][2], "the PGN file after the refused scan")
+    for name, data in stores.items():
+        check_equal(s.read(name), data, f"{name} after the scans")
+
+
 # ---------------------------------------------------------------- painting
 
 
@@ -1005,6 +1055,7 @@ SCENARIOS = [
     ("counter-digits", counter_digits),
     ("full-volume", full_volume),
     ("large-inbox", large_inboxes),
+    ("encoded-store", encoded_store),
 ]
 
 
