@@ -1,9 +1,6 @@
 // Maildir folders and .eml files as in-boxes of the companion.
 #include "cli/message_folders.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -14,11 +11,6 @@
 namespace {
 
 constexpr size_t FIRST_CAPACITY = 1u << 20;  // the in-box buffer's first size; it grows as needed
-
-bool IsDirectory(const std::string& path) {
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
 
 bool IsEmlFile(const std::string& path) {
     return path.size() > 4 && EqualsNoCase(path.c_str() + path.size() - 4, ".eml");
@@ -76,25 +68,16 @@ bool MaildirMessages(const std::string& folder, std::vector<std::string>& files)
     bool isMaildir = false;
     for (const char* part : {"cur", "new"}) {
         const std::string directory = folder + "/" + part;
-        DIR* listing = opendir(directory.c_str());
-        if (listing == nullptr) continue;
+        std::vector<std::string> names;
+        if (!ListFolderFiles(directory.c_str(), names)) continue;
         isMaildir = true;
-        while (const dirent* entry = readdir(listing)) {
-            const std::string name = entry->d_name;
+        for (const std::string& name : names) {
             if (name.empty() || name[0] == '.' || Trashed(name)) continue;
-            const std::string path = directory + "/" + name;
-            struct stat status;
-            if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
-            MaildirEntry e{false, 0, name, path};
-            size_t digits = 0;
-            while (digits < name.size() && digits < 19 && name[digits] >= '0' && name[digits] <= '9') {
-                e.time = e.time * 10 + static_cast<uint64_t>(name[digits] - '0');
-                ++digits;
-            }
-            e.timed = digits > 0;
+            MaildirEntry e{false, 0, name, directory + "/" + name};
+            const char* digits = name.c_str();
+            e.timed = ReadDigits(digits, nullptr, 19, e.time) > 0;
             entries.push_back(std::move(e));
         }
-        closedir(listing);
     }
     std::sort(entries.begin(), entries.end(), [](const MaildirEntry& a, const MaildirEntry& b) {
         if (a.timed != b.timed) return a.timed;
@@ -119,7 +102,7 @@ std::string ReadMessageFilesAsInBox(QuendalState& state, const std::vector<std::
         }
     }
 
-    const bool maildir = given.size() == 1 && IsDirectory(given[0]);
+    const bool maildir = given.size() == 1 && IsDirectory(given[0].c_str());
     std::vector<std::string> files;
     if (maildir) {
         MaildirMessages(given[0], files);

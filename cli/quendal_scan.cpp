@@ -422,16 +422,14 @@ int main(int argc, char** argv) {
 
     // The start directory must fit its 254-character text: a cut one would
     // name another folder, and the files would be read and written there.
-    char whole[4096];
-    if (getcwd(whole, sizeof whole) == nullptr || std::strlen(whole) > 253) {
+    char cwd[START_PATH_SIZE];
+    if (!CurrentDirectory(cwd, 254)) {
         std::fprintf(stderr,
                      "message: Error: the current directory cannot be used as the start "
                      "directory (its path is longer than 253 characters).\n");
         return EXIT_NO_START;
     }
     QuendalState state;
-    char cwd[256];
-    CurrentDirectory(cwd, 254);
     StartupLoad(state, cwd);
     if (request.prefsFile != nullptr) {
         state.prefs = DefaultPreferences();

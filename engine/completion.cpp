@@ -1,8 +1,5 @@
 // The end of a scan: the last-scan time, the report list file, and the final
 // message or the start of the configured program.
-#include <sys/stat.h>
-
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -13,11 +10,6 @@ namespace {
 
 constexpr size_t REPORT_FILE_BUFFER = 256 * 1024;  // report list bytes gathered per write
 
-bool IsDirectory(const char* path) {
-    struct stat status;
-    return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 // Opens the report list file and locks it, waiting a moment for another
 // scan whose list goes to the same file, so that two lists are never mixed.
 // In create mode the file is emptied only once the lock is held; a file that
@@ -27,7 +19,7 @@ bool IsDirectory(const char* path) {
 int64_t OpenReportFile(DataFile& file, const char* path, bool create) {
     bool opened = file.Open(path, true);
     if (!opened && create && !IsDirectory(path)) {
-        std::remove(path);
+        RemoveFile(path);
         opened = file.Open(path, true);
     }
     if (!opened || !file.Lock()) return -1;

@@ -7,7 +7,6 @@
 
 #include "engine/mail_headers.h"
 #include "engine/scan.h"
-#include "engine/state.h"
 #include "engine/text.h"
 
 namespace {

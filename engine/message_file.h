@@ -24,7 +24,7 @@
 #include <cstdint>
 
 #include "platform/files.h"
-#include "settings/last_scan.h"
+#include "platform/clock.h"
 
 // Appends the message whose file holds bytes [bytes, bytes + size) to inBox
 // (a LoadedFile from AllocateLoadedFile), growing its buffer as needed and

@@ -1,47 +1,18 @@
-// The lasting state's clock and the start-up load of the preferences.
+// The lasting state's clock, and its stored records with the messages that
+// their statuses call for.
 #include "engine/state.h"
 
 #include "engine/shell_services.h"
 #include "engine/text.h"
-#include "platform/files.h"
 
-time_t Now(const QuendalState& state) {
-    return state.clock ? state.clock() : std::time(nullptr);
-}
-
-BrokenDownTime LocalTime(time_t t) {
-    std::tm local{};
-#if defined(_WIN32)
-    const std::tm* result = std::localtime(&t);
-    if (result != nullptr) local = *result;
-#else
-    localtime_r(&t, &local);
-#endif
-    BrokenDownTime out;
-    out.seconds = local.tm_sec;
-    out.minutes = local.tm_min;
-    out.hours = local.tm_hour;
-    out.monthDay = local.tm_mday;
-    out.month = local.tm_mon;
-    out.year = local.tm_year;
-    out.weekDay = local.tm_wday;
-    out.yearDay = local.tm_yday;
-    out.daylight = local.tm_isdst > 0 ? 1 : 0;
-    return out;
-}
+time_t Now(const QuendalState& state) { return state.clock ? state.clock() : SystemTime(); }
 
 void StartupLoad(QuendalState& state, const char* currentDirectory) {
-    CopyText(state.startDirectory, sizeof state.startDirectory, currentDirectory);
-    FormatText(state.preferencePath, sizeof state.preferencePath, "%s%cQuendal.prf",
-               state.startDirectory, PATH_SEPARATOR);
-    FormatText(state.lastScanPath, sizeof state.lastScanPath, "%s%cLastScan.dat",
-               state.startDirectory, PATH_SEPARATOR);
-    if (!ReadPreferenceFile(state.prefs, state.preferencePath)) {
-        char pgnPath[PREF_TEXT_SIZE];
-        FormatText(pgnPath, sizeof pgnPath, "%s%cMyGames.pgn", state.startDirectory,
-                   PATH_SEPARATOR);
-        CopyField(state.prefs.pgnPath, pgnPath);
-    }
+    StartupPaths paths;
+    StartupLoad(currentDirectory, paths, state.prefs);
+    CopyText(state.startDirectory, sizeof state.startDirectory, paths.startDirectory);
+    CopyText(state.preferencePath, sizeof state.preferencePath, paths.preferencePath);
+    CopyText(state.lastScanPath, sizeof state.lastScanPath, paths.lastScanPath);
 }
 
 bool SavePreferenceFile(QuendalState& state, const char* path, ShellServices& shell) {
@@ -56,4 +27,27 @@ bool SavePreferenceFile(QuendalState& state, const char* path, ShellServices& sh
     }
     shell.ShowMessage(state.textBuffer, MSG_INFORMATION);
     return false;
+}
+
+int LoadLastScan(QuendalState& state) {
+    state.lastScanTime.year = 0;
+    const Preferences prefs = TerminatedTexts(state.prefs);
+    return FindLastScan(state.lastScanPath, prefs.inBoxPath, state.lastScanTime) ? 1 : 0;
+}
+
+void SaveLastScan(QuendalState& state, ShellServices& shell) {
+    const BrokenDownTime now = LocalTime(Now(state));
+    const Preferences prefs = TerminatedTexts(state.prefs);
+    const LastScanWrite written = StoreLastScan(state.lastScanPath, prefs.inBoxPath, prefs.pgnPath, now);
+    if (written == LastScanWrite::WRITTEN) return;
+    if (written == LastScanWrite::NOT_OPENED) {
+        FormatText(state.textBuffer, sizeof state.textBuffer,
+                   "Error: I can't save last scanning date in \"%s\" file.", state.lastScanPath);
+    } else {
+        FormatText(state.textBuffer, sizeof state.textBuffer,
+                   "Error: I can't save last scanning date in \"%s\" file: the disk may be full.",
+                   state.lastScanPath);
+    }
+    shell.ShowMessage(state.textBuffer, MSG_INFORMATION);
+    state.fileNotSaved = true;
 }

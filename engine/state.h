@@ -7,6 +7,7 @@
 #include <ctime>
 #include <functional>
 
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "settings/last_scan.h"
 #include "settings/preferences.h"
@@ -36,9 +37,9 @@ constexpr size_t SCAN_STAMP_SIZE = 181;
 
 struct QuendalState {
     Preferences prefs = DefaultPreferences();  // the one preference record
-    char startDirectory[256] = {};             // current directory at start-up
-    char preferencePath[256] = {};             // the current preference file
-    char lastScanPath[256] = {};               // "%s\LastScan.dat" of startDirectory
+    char startDirectory[START_PATH_SIZE] = {};  // current directory at start-up
+    char preferencePath[START_PATH_SIZE] = {};  // the current preference file
+    char lastScanPath[START_PATH_SIZE] = {};    // "%s\LastScan.dat" of startDirectory
     BrokenDownTime lastScanTime = {};          // result of the last successful LoadLastScan
     ScanCounters counters = {};                // shown by DrawCounters
     PlayerStats stats = {};                    // the nickname's results of the last scan
@@ -59,13 +60,12 @@ struct QuendalState {
 // The current calendar time by the state's clock.
 time_t Now(const QuendalState& state);
 
-// The local broken-down form of a calendar time.
-BrokenDownTime LocalTime(time_t t);
+// ---- the stored records as the state holds them ----
+// Each is built on the plain form in settings/ and shows the message that
+// the record's status calls for.
 
-// Forms startDirectory, preferencePath ("%s\Quendal.prf") and lastScanPath
-// ("%s\LastScan.dat") from the directory given, reads the preference file
-// over the defaults and, when there is none, puts pgnPath in that directory
-// ("%s\MyGames.pgn").
+// The start-up load (settings/preferences.h) into the state: its three
+// paths and its preference record.
 void StartupLoad(QuendalState& state, const char* currentDirectory);
 
 class ShellServices;
@@ -73,3 +73,13 @@ class ShellServices;
 // Writes the preference record to path (the exit save, "Save preferences
 // ...", the companion's --save-prefs). A failure shows its message; false then.
 bool SavePreferenceFile(QuendalState& state, const char* path, ShellServices& shell);
+
+// 1 when LastScan.dat holds a record for state.prefs.inBoxPath (letter case
+// ignored); state.lastScanTime then holds its time. 0 otherwise. Its year
+// field is cleared at every call. Shows no message.
+int LoadLastScan(QuendalState& state);
+
+// Stores the clock's current local time as the last scan time of
+// state.prefs.inBoxPath. Its only failure report is a message; it also sets
+// state.fileNotSaved then.
+void SaveLastScan(QuendalState& state, ShellServices& shell);

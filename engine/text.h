@@ -1,17 +1,17 @@
 // Text search primitives and small text and path routines. Texts are 8-bit
 // NUL-terminated byte strings; case folding touches only the 26 ASCII letters.
+// The rules that the lower layers share as well (the fold table, the
+// comparisons that ignore case, bounded copying and formatting, the decimal
+// readers) live in platform/text_basics.h, which this header brings in.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/text_basics.h"
+
 constexpr int32_t SEARCH_FORWARD = 1;   // toward the end of the text
 constexpr int32_t SEARCH_BACKWARD = 2;  // toward its start
-
-// Maps A-Z to a-z and leaves every other byte value as it is.
-extern const unsigned char FOLD_TABLE[256];
-
-inline unsigned char FoldByte(unsigned char c) { return FOLD_TABLE[c]; }
 
 // Case-insensitive search for pattern from start.
 // Forward: tries start, start+1, ... while the byte there is not NUL and, when
@@ -44,12 +44,6 @@ inline char* FindByte(char* start, size_t count, char value) {
 
 // Turns every byte equal to from among the count bytes of text into to.
 void ReplaceByte(char* text, size_t count, char from, char to);
-
-// 1 when text begins with prefix, letter case ignored; else 0.
-int StartsWithNoCase(const char* text, const char* prefix);
-
-// 1 when the two texts are equal, letter case ignored; else 0.
-int EqualsNoCase(const char* a, const char* b);
 
 // Compares two texts after folding lower-case letters to capitals, as signed
 // 8-bit character values; negative, 0 or positive like strcmp.
@@ -87,14 +81,3 @@ const char* FileNamePart(const char* path);
 // Everything up to and including the last '\' or ':' (own buffer of 256 bytes).
 const char* DirectoryPart(const char* path);
 
-// 1 when the path exists (a file, a directory or a drive root), else 0.
-int FileExists(const char* path);
-
-// Bounded formatting and copying into fixed buffers: never past size - 1
-// characters, always NUL-terminated.
-void FormatText(char* buffer, size_t size, const char* format, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 3, 4)))
-#endif
-    ;
-void CopyText(char* buffer, size_t size, const char* text);

@@ -1,7 +1,7 @@
 // The seam through which tests make the platform's file services fail. Each
-// choke point of platform/ (every write, the check at a close, every lock,
-// every read of a file that is read and written in place) asks it before it
-// acts. Quendal and quendal-scan never set a hook, and then every call goes
+// choke point of platform/ (every open of a file, every write, the check at
+// a close, every lock, every read of a file that is read in place) asks it
+// before it acts. Quendal and quendal-scan never set a hook, and then every call goes
 // through as the system makes it.
 #pragma once
 
@@ -9,7 +9,8 @@
 #include <functional>
 
 enum class FileService {
-    READ,   // bytes read from a file written in place (LastScan.dat)
+    OPEN,   // a file about to be opened (in-box, PGN, report list, LastScan.dat, preference file)
+    READ,   // bytes read from a file read in place (LastScan.dat, the preference file)
     WRITE,  // bytes written to a file (PGN, report list, LastScan.dat, preference file)
     CLOSE,  // the check at the end of a written file: the last place a write can fail
     LOCK,   // an exclusive lock about to be asked for
@@ -22,8 +23,10 @@ struct FileCall {
     size_t count;      // READ and WRITE: the bytes asked for; otherwise 0
 };
 
-// The hook's answer. A failing WRITE first writes done bytes (at most the
-// count), as a disk that fills up does; a failing LOCK is refused as if
+// The hook's answer. A failing OPEN is refused as the system refuses a file
+// it may not open, and the file is left untouched; a failing WRITE first
+// writes done bytes (at most the count), as a short write before a full
+// disk does (done 0: the disk is full); a failing LOCK is refused as if
 // another held the lock and never let go; a failing READ reads nothing.
 struct FileFault {
     bool fail = false;

@@ -1,9 +1,15 @@
 // File services of the platform, one choke point each, chosen once in the
-// build: files_posix.cpp natively, files_win32.cpp for Windows.
+// build: files_posix.cpp natively, files_win32.cpp for Windows; the parts
+// that read the same on both live in output_file.cpp and file_status.cpp.
+// Every open, read, write, lock and close check of a file asks the failure
+// seam (platform/fault_seam.h) first, so that a test can make any of them
+// fail in one place.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The separator that the start-up load puts between the start directory and
 // the names of Quendal.prf, LastScan.dat and MyGames.pgn.
@@ -79,11 +85,21 @@ public:
     bool TakeBack();
     // Finishes, if that was not done, and closes the file: the lock ends.
     void Close();
-    bool IsOpen() const;
+    bool IsOpen() const { return handle_ != -1; }
 
 private:
     struct Writer;  // natively: the thread that writes full buffers
-    void Flush();
+    static constexpr size_t OUTPUT_BUFFER = 1u << 20;  // writes gathered before they reach the file
+
+    // The buffered half, the same on every system (output_file.cpp).
+    void StartBuffer();  // after the open: the buffer, or none (unbuffered writes)
+    void Flush();        // what waits in the buffer goes to the file
+    // The platform half: a write that bypasses the buffer, after what was
+    // handed over before it; the buffer's count bytes handed to the file;
+    // the end of the writing with its check (sets failed_).
+    bool WriteThrough(const char* bytes, size_t count);
+    bool HandOver(size_t count);
+    void EndWrites();
 
     intptr_t handle_ = -1;
     char path_[256] = {};       // for the failure seam
@@ -108,6 +124,9 @@ public:
     // makes a missing one (empty). False when it cannot be opened, and for a
     // directory, a pipe or a device.
     bool Open(const char* path, bool create);
+    // Opens an existing regular file for reading only (Write, SetLength and
+    // Lock then fail). False as above.
+    bool OpenForReading(const char* path);
     // An exclusive lock that lasts until Close. When another Quendal holds
     // it, waits up to LOCK_WAIT_MS for it; false when it did not come.
     // Readers of the file are not kept out.
@@ -133,8 +152,35 @@ private:
     char path_[256] = {};  // for the failure seam
 };
 
+// The first bytes of the file at path, up to count of them, read in order
+// from its start as a stream is read, so that a pipe or a device serves as
+// well as a file (the preference file: --prefs /dev/stdin). got is the bytes
+// read.
+enum class ReadStatus {
+    OK,           // got bytes were read (fewer than count: the file ended)
+    CANT_OPEN,    // the file cannot be opened
+    READ_FAILED,  // it opened but could not be read (a directory, say)
+};
+ReadStatus ReadFileStart(const char* path, void* bytes, size_t count, size_t& got);
+
 // 1 when both paths name one existing file, however they are spelled.
 int SameFile(const char* a, const char* b);
 
-// The process's current directory, cut to size - 1 characters.
-void CurrentDirectory(char* buffer, size_t size);
+// 1 when the platform's file-status query on the path succeeds, which it
+// does for an existing file, directory or drive root; else 0.
+int FileExists(const char* path);
+
+// True when the path names an existing directory.
+bool IsDirectory(const char* path);
+
+// Deletes the file at path; false when it cannot.
+bool RemoveFile(const char* path);
+
+// The names of the regular files in folder (hidden ones too, no
+// directories), in no particular order. False when the folder cannot be
+// read; names is then empty.
+bool ListFolderFiles(const char* folder, std::vector<std::string>& names);
+
+// The process's current directory, cut to size - 1 characters (empty when
+// it cannot be had). False when it was cut or could not be had.
+bool CurrentDirectory(char* buffer, size_t size);

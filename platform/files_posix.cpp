@@ -2,7 +2,9 @@
 #include "platform/files.h"
 #include "platform/fault_seam.h"
 #include "platform/heap_buffer.h"
+#include "platform/text_basics.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -35,7 +37,6 @@ const char PATH_SEPARATOR = '/';
 namespace {
 
 constexpr size_t READ_CHUNK = 64u << 20;  // bytes asked of one read() call
-constexpr size_t OUTPUT_BUFFER = 1u << 20;
 
 #if !defined(QUENDAL_MALLOC_LOAD)
 constexpr size_t HUGE_PAGE = 2u << 20;  // the size of a transparent huge page
@@ -185,6 +186,7 @@ void ReleaseLoadedFile(LoadedFile& file) {
 
 LoadStatus LoadWholeFile(const char* path, uint32_t reserve, LoadedFile& out) {
     out = LoadedFile{};
+    if (InjectedFault(FileService::OPEN, path, 0).fail) return LoadStatus::CANT_OPEN;
     // Without O_NONBLOCK the open of a named pipe would wait for a writer;
     // reads of the regular file that is all we accept do not heed the flag.
     int fd = ::open(path, O_RDONLY | O_NONBLOCK);
@@ -263,9 +265,18 @@ bool IsRegular(int fd) {
     return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
 
-void CopyPath(char (&to)[256], const char* path) {
-    std::strncpy(to, path, sizeof to - 1);
-    to[sizeof to - 1] = '\0';
+// Opens a regular file that is read, or read and written, in place (never a
+// named pipe, which would wait for a writer, nor a directory or a device).
+int OpenInPlace(const char* path, int access) {
+    if (InjectedFault(FileService::OPEN, path, 0).fail) return -1;
+    const int fd = ::open(path, access | O_NONBLOCK, 0644);
+    if (fd < 0) return -1;
+    if (!IsRegular(fd)) {
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 }  // namespace
@@ -343,7 +354,8 @@ bool OutputFile::Open(const char* path, bool create) {
     Close();
     failed_ = false;
     finished_ = false;
-    CopyPath(path_, path);
+    CopyText(path_, sizeof path_, path);
+    if (InjectedFault(FileService::OPEN, path_, 0).fail) return false;
     // O_NONBLOCK: a named pipe without a reader fails at once instead of
     // waiting for one; the writes that follow block as usual. No O_TRUNC:
     // the file is emptied only once the lock shows that no other scan is
@@ -365,7 +377,7 @@ bool OutputFile::Open(const char* path, bool create) {
         start_ = end < 0 ? -1 : static_cast<int64_t>(end);
     }
     handle_ = fd;
-    buffer_ = static_cast<char*>(std::malloc(OUTPUT_BUFFER));  // none: unbuffered writes
+    StartBuffer();
     char* second = buffer_ != nullptr ? static_cast<char*>(std::malloc(OUTPUT_BUFFER)) : nullptr;
     if (second != nullptr) {
         Writer* writer = new (std::nothrow) Writer;
@@ -385,39 +397,21 @@ bool OutputFile::Open(const char* path, bool create) {
     return true;
 }
 
-// The writes are gathered in a buffer of 1 MiB (two small writes per game
-// would otherwise cost two system calls each); without that buffer they go
-// straight to the file.
-bool OutputFile::Write(const char* bytes, size_t count) {
-    if (handle_ < 0 || finished_ || failed_) return false;
-    if (buffer_ != nullptr && count < OUTPUT_BUFFER) {
-        if (count > OUTPUT_BUFFER - buffered_) Flush();
-        if (failed_) return false;
-        std::memcpy(buffer_ + buffered_, bytes, count);
-        buffered_ += count;
-        return true;
-    }
-    Flush();
-    if (writer_ != nullptr && !writer_->Drain()) failed_ = true;  // what was handed over goes first
-    if (!failed_ && !WriteAll(static_cast<int>(handle_), path_, bytes, count)) failed_ = true;
-    return !failed_;
+// A write too large for the buffer goes straight to the file, once what
+// was handed to the writing thread has reached it.
+bool OutputFile::WriteThrough(const char* bytes, size_t count) {
+    if (writer_ != nullptr && !writer_->Drain()) return false;
+    return WriteAll(static_cast<int>(handle_), path_, bytes, count);
 }
 
-void OutputFile::Flush() {
-    if (handle_ >= 0 && buffered_ > 0 && !failed_) {
-        if (writer_ != nullptr) {
-            if (!writer_->Hand(buffer_, buffered_)) failed_ = true;
-        } else if (!WriteAll(static_cast<int>(handle_), path_, buffer_, buffered_)) {
-            failed_ = true;
-        }
-    }
-    buffered_ = 0;
+// A full buffer goes to the writing thread, which hands back the other one
+// to fill; without that thread it is written here.
+bool OutputFile::HandOver(size_t count) {
+    if (writer_ != nullptr) return writer_->Hand(buffer_, count);
+    return WriteAll(static_cast<int>(handle_), path_, buffer_, count);
 }
 
-bool OutputFile::Finish() {
-    if (handle_ < 0) return false;
-    if (finished_) return !failed_;
-    Flush();
+void OutputFile::EndWrites() {
     if (writer_ != nullptr) {
         if (!writer_->Finish()) failed_ = true;
         std::free(writer_->spare);
@@ -427,8 +421,6 @@ bool OutputFile::Finish() {
     std::free(buffer_);
     buffer_ = nullptr;
     if (!failed_ && !CheckAtClose(static_cast<int>(handle_), path_)) failed_ = true;
-    finished_ = true;
-    return !failed_;
 }
 
 bool OutputFile::TakeBack() {
@@ -442,20 +434,18 @@ void OutputFile::Close() {
     handle_ = -1;
 }
 
-bool OutputFile::IsOpen() const { return handle_ >= 0; }
-
 bool DataFile::Open(const char* path, bool create) {
     Close();
-    CopyPath(path_, path);
-    const int fd = ::open(path, O_RDWR | O_NONBLOCK | (create ? O_CREAT : 0), 0644);
-    if (fd < 0) return false;
-    if (!IsRegular(fd)) {
-        ::close(fd);
-        return false;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    handle_ = fd;
-    return true;
+    CopyText(path_, sizeof path_, path);
+    handle_ = OpenInPlace(path_, O_RDWR | (create ? O_CREAT : 0));
+    return handle_ >= 0;
+}
+
+bool DataFile::OpenForReading(const char* path) {
+    Close();
+    CopyText(path_, sizeof path_, path);
+    handle_ = OpenInPlace(path_, O_RDONLY);
+    return handle_ >= 0;
 }
 
 bool DataFile::Lock() { return handle_ >= 0 && LockWhole(static_cast<int>(handle_), path_, true); }
@@ -487,6 +477,23 @@ void DataFile::Close() {
     handle_ = -1;
 }
 
+ReadStatus ReadFileStart(const char* path, void* bytes, size_t count, size_t& got) {
+    got = 0;
+    if (InjectedFault(FileService::OPEN, path, 0).fail) return ReadStatus::CANT_OPEN;
+    const int fd = ::open(path, O_RDONLY);
+    if (fd < 0) return ReadStatus::CANT_OPEN;
+    bool failed = InjectedFault(FileService::READ, path, count).fail;
+    while (!failed && got < count) {
+        const ssize_t n = ::read(fd, static_cast<char*>(bytes) + got, count - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) failed = true;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    return failed ? ReadStatus::READ_FAILED : ReadStatus::OK;
+}
+
 int SameFile(const char* a, const char* b) {
     struct stat sa, sb;
     if (a == nullptr || b == nullptr) return 0;
@@ -494,7 +501,23 @@ int SameFile(const char* a, const char* b) {
     return (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) ? 1 : 0;
 }
 
-void CurrentDirectory(char* buffer, size_t size) {
-    if (size == 0) return;
-    if (::getcwd(buffer, size) == nullptr) buffer[0] = '\0';
+bool ListFolderFiles(const char* folder, std::vector<std::string>& names) {
+    names.clear();
+    DIR* listing = ::opendir(folder);
+    if (listing == nullptr) return false;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        const std::string path = std::string(folder) + "/" + name;
+        struct stat status;
+        if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) names.push_back(name);
+    }
+    ::closedir(listing);
+    return true;
+}
+
+bool CurrentDirectory(char* buffer, size_t size) {
+    if (size == 0) return false;
+    if (::getcwd(buffer, size) != nullptr) return true;
+    buffer[0] = '\0';
+    return false;
 }

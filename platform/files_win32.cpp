@@ -7,6 +7,7 @@
 
 #include "platform/fault_seam.h"
 #include "platform/files.h"
+#include "platform/text_basics.h"
 
 const char PATH_SEPARATOR = '\\';
 
@@ -181,6 +182,7 @@ void ReleaseLoadedFile(LoadedFile& file) {
 
 LoadStatus LoadWholeFile(const char* path, uint32_t reserve, LoadedFile& out) {
     out = LoadedFile{};
+    if (InjectedFault(FileService::OPEN, path, 0).fail) return LoadStatus::CANT_OPEN;
     // No sharing: nobody writes the in-box while it is read. A directory
     // cannot be opened this way, so it is a file that cannot be opened.
     HANDLE file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -210,8 +212,6 @@ LoadStatus LoadWholeFile(const char* path, uint32_t reserve, LoadedFile& out) {
 }
 
 namespace {
-
-constexpr size_t OUTPUT_BUFFER = 1024 * 1024;  // PGN writes gathered before WriteFile
 
 // The lock of a file written in place is one byte far beyond any end the
 // file will reach, so that it keeps out other Quendals that ask for it but
@@ -259,9 +259,38 @@ int64_t LengthOf(HANDLE file) {
     return GetFileSizeEx(file, &size) ? static_cast<int64_t>(size.QuadPart) : -1;
 }
 
-void CopyPath(char (&to)[256], const char* path) {
-    std::strncpy(to, path, sizeof to - 1);
-    to[sizeof to - 1] = '\0';
+// Reads count bytes of file from offset on: fewer at its end or when a read
+// fails. Gives the bytes read.
+size_t ReadInPlace(HANDLE file, uint64_t offset, void* bytes, size_t count) {
+    size_t got = 0;
+    while (got < count) {
+        const size_t left = count - got;
+        const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+        OVERLAPPED at = {};
+        const uint64_t position = offset + got;
+        at.Offset = static_cast<DWORD>(position);
+        at.OffsetHigh = static_cast<DWORD>(position >> 32);
+        DWORD n = 0;
+        if (!ReadFile(file, static_cast<char*>(bytes) + got, chunk, &n, &at) || n == 0) break;
+        got += n;
+    }
+    return got;
+}
+
+// Opens a file that is read, or read and written, in place, shared for
+// reading and writing so that readers and other Quendals can open it (Lock
+// keeps the other writers out). Only a file on a disk: never a pipe or a
+// device.
+HANDLE OpenInPlace(const char* path, DWORD access, DWORD disposition) {
+    if (InjectedFault(FileService::OPEN, path, 0).fail) return INVALID_HANDLE_VALUE;
+    HANDLE file = CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return file;
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return INVALID_HANDLE_VALUE;
+    }
+    return file;
 }
 
 }  // namespace
@@ -272,7 +301,8 @@ bool OutputFile::Open(const char* path, bool create) {
     Close();
     failed_ = false;
     finished_ = false;
-    CopyPath(path_, path);
+    CopyText(path_, sizeof path_, path);
+    if (InjectedFault(FileService::OPEN, path_, 0).fail) return false;
     if (InjectedFault(FileService::LOCK, path_, 0).fail) return false;
     HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, create ? CREATE_ALWAYS : OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -281,46 +311,22 @@ bool OutputFile::Open(const char* path, bool create) {
     if (GetFileType(file) == FILE_TYPE_DISK) start_ = LengthOf(file);
     if (!create) SetFilePointer(file, 0, nullptr, FILE_END);
     handle_ = reinterpret_cast<intptr_t>(file);
-    buffer_ = static_cast<char*>(std::malloc(OUTPUT_BUFFER));  // none: unbuffered writes
-    buffered_ = 0;
+    StartBuffer();
     return true;
 }
 
-// The writes are gathered in a buffer of 1 MiB (two small writes per game
-// would otherwise cost two WriteFile calls each); a write too large for the
-// buffer, or every write when no buffer could be had, goes straight to the
-// file after what waits.
-bool OutputFile::Write(const char* bytes, size_t count) {
-    if (!IsOpen() || finished_ || failed_) return false;
-    if (buffer_ != nullptr && count < OUTPUT_BUFFER) {
-        if (count > OUTPUT_BUFFER - buffered_) Flush();
-        if (failed_) return false;
-        std::memcpy(buffer_ + buffered_, bytes, count);
-        buffered_ += count;
-        return true;
-    }
-    Flush();
-    if (!failed_ && !WriteAll(reinterpret_cast<HANDLE>(handle_), path_, bytes, count)) failed_ = true;
-    return !failed_;
+// WriteFile returns once the bytes are with the system, so the buffer is
+// written on the caller's thread.
+bool OutputFile::WriteThrough(const char* bytes, size_t count) {
+    return WriteAll(reinterpret_cast<HANDLE>(handle_), path_, bytes, count);
 }
 
-void OutputFile::Flush() {
-    if (IsOpen() && buffered_ > 0 && !failed_ &&
-        !WriteAll(reinterpret_cast<HANDLE>(handle_), path_, buffer_, buffered_)) {
-        failed_ = true;
-    }
-    buffered_ = 0;
-}
+bool OutputFile::HandOver(size_t count) { return WriteThrough(buffer_, count); }
 
-bool OutputFile::Finish() {
-    if (!IsOpen()) return false;
-    if (finished_) return !failed_;
-    Flush();
+void OutputFile::EndWrites() {
     std::free(buffer_);
     buffer_ = nullptr;
     if (!failed_ && !CheckAtClose(path_)) failed_ = true;
-    finished_ = true;
-    return !failed_;
 }
 
 bool OutputFile::TakeBack() {
@@ -333,20 +339,20 @@ void OutputFile::Close() {
     handle_ = -1;
 }
 
-bool OutputFile::IsOpen() const { return handle_ != -1; }
-
-// Shared for reading and writing, so that readers and other Quendals can
-// open it; Lock keeps the other writers out.
 bool DataFile::Open(const char* path, bool create) {
     Close();
-    CopyPath(path_, path);
-    HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    CopyText(path_, sizeof path_, path);
+    HANDLE file = OpenInPlace(path_, GENERIC_READ | GENERIC_WRITE, create ? OPEN_ALWAYS : OPEN_EXISTING);
     if (file == INVALID_HANDLE_VALUE) return false;
-    if (GetFileType(file) != FILE_TYPE_DISK) {
-        CloseHandle(file);
-        return false;
-    }
+    handle_ = reinterpret_cast<intptr_t>(file);
+    return true;
+}
+
+bool DataFile::OpenForReading(const char* path) {
+    Close();
+    CopyText(path_, sizeof path_, path);
+    HANDLE file = OpenInPlace(path_, GENERIC_READ, OPEN_EXISTING);
+    if (file == INVALID_HANDLE_VALUE) return false;
     handle_ = reinterpret_cast<intptr_t>(file);
     return true;
 }
@@ -371,21 +377,7 @@ bool DataFile::Lock() {
 
 size_t DataFile::Read(uint64_t offset, void* bytes, size_t count) {
     if (!IsOpen() || InjectedFault(FileService::READ, path_, count).fail) return 0;
-    size_t got = 0;
-    while (got < count) {
-        const size_t left = count - got;
-        const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
-        OVERLAPPED at = {};
-        const uint64_t position = offset + got;
-        at.Offset = static_cast<DWORD>(position);
-        at.OffsetHigh = static_cast<DWORD>(position >> 32);
-        DWORD n = 0;
-        if (!ReadFile(reinterpret_cast<HANDLE>(handle_), static_cast<char*>(bytes) + got, chunk, &n, &at) || n == 0) {
-            break;
-        }
-        got += n;
-    }
-    return got;
+    return ReadInPlace(reinterpret_cast<HANDLE>(handle_), offset, bytes, count);
 }
 
 bool DataFile::Write(uint64_t offset, const void* bytes, size_t count) {
@@ -404,6 +396,44 @@ void DataFile::Close() {
     handle_ = -1;
 }
 
+
+// Opened as the C runtime opens a file for reading ("rb"): shared for
+// reading and writing. A directory cannot be opened this way.
+ReadStatus ReadFileStart(const char* path, void* bytes, size_t count, size_t& got) {
+    got = 0;
+    if (InjectedFault(FileService::OPEN, path, 0).fail) return ReadStatus::CANT_OPEN;
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return ReadStatus::CANT_OPEN;
+    bool failed = InjectedFault(FileService::READ, path, count).fail;
+    while (!failed && got < count) {
+        const size_t left = count - got;
+        const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+        DWORD n = 0;
+        if (!ReadFile(file, static_cast<char*>(bytes) + got, chunk, &n, nullptr)) {
+            // A pipe whose writer has gone has ended, as a file does.
+            failed = GetLastError() != ERROR_BROKEN_PIPE;
+            break;
+        }
+        if (n == 0) break;
+        got += n;
+    }
+    CloseHandle(file);
+    return failed ? ReadStatus::READ_FAILED : ReadStatus::OK;
+}
+
+bool ListFolderFiles(const char* folder, std::vector<std::string>& names) {
+    names.clear();
+    const std::string pattern = std::string(folder) + "\\*";
+    WIN32_FIND_DATAA entry;
+    HANDLE listing = FindFirstFileA(pattern.c_str(), &entry);
+    if (listing == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND && IsDirectory(folder);
+    do {
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.emplace_back(entry.cFileName);
+    } while (FindNextFileA(listing, &entry));
+    FindClose(listing);
+    return true;
+}
 
 namespace {
 
@@ -432,8 +462,8 @@ int SameFile(const char* a, const char* b) {
 
 // GetCurrentDirectoryA fills nothing when the buffer is too small, so the
 // directory is fetched whole and then cut to the caller's size.
-void CurrentDirectory(char* buffer, size_t size) {
-    if (buffer == nullptr || size == 0) return;
+bool CurrentDirectory(char* buffer, size_t size) {
+    if (buffer == nullptr || size == 0) return false;
     buffer[0] = '\0';
     char whole[MAX_PATH + 1];
     char* text = whole;
@@ -441,19 +471,20 @@ void CurrentDirectory(char* buffer, size_t size) {
     char* large = nullptr;
     if (length >= sizeof whole) {
         large = static_cast<char*>(std::malloc(length + 1));
-        if (large == nullptr) return;
+        if (large == nullptr) return false;
         const DWORD again = GetCurrentDirectoryA(length + 1, large);
         if (again == 0 || again > length) {
             std::free(large);
-            return;
+            return false;
         }
         text = large;
         length = again;
     }
+    const size_t keep = length < size - 1 ? length : size - 1;
     if (length > 0) {
-        const size_t keep = length < size - 1 ? length : size - 1;
         std::memcpy(buffer, text, keep);
         buffer[keep] = '\0';
     }
     std::free(large);
+    return length > 0 && keep == length;
 }

@@ -3,13 +3,10 @@
 // by seeking to byte 4 + 292 * i; the file is never read whole.
 #include "settings/last_scan.h"
 
-#include <cstdio>
 #include <cstring>
 
-#include "engine/shell_services.h"
-#include "engine/state.h"
-#include "engine/text.h"
 #include "platform/files.h"
+#include "platform/text_basics.h"
 
 namespace {
 
@@ -48,16 +45,11 @@ BrokenDownTime GetTime(const unsigned char* at) {
     return t;
 }
 
-long RecordOffset(int32_t index) {
-    return 4L + static_cast<long>(LAST_SCAN_RECORD_SIZE) * static_cast<long>(index);
+int64_t RecordOffset(int32_t index) {
+    return 4 + static_cast<int64_t>(LAST_SCAN_RECORD_SIZE) * index;
 }
 
 // Reads record index; false when the file ends before its 292 bytes.
-bool ReadRecord(std::FILE* file, int32_t index, unsigned char (&record)[LAST_SCAN_RECORD_SIZE]) {
-    if (std::fseek(file, RecordOffset(index), SEEK_SET) != 0) return false;
-    return std::fread(record, 1, sizeof record, file) == sizeof record;
-}
-
 bool ReadRecord(DataFile& file, int32_t index, unsigned char (&record)[LAST_SCAN_RECORD_SIZE]) {
     return file.Read(static_cast<uint64_t>(RecordOffset(index)), record, sizeof record) == sizeof record;
 }
@@ -71,10 +63,10 @@ bool RecordNames(const unsigned char (&record)[LAST_SCAN_RECORD_SIZE], const cha
     return EqualsNoCase(stored, inBoxPath) != 0;
 }
 
-bool ReadCount(std::FILE* file, int32_t& count) {
+// The record count; false when the file is too short to hold it.
+bool ReadCount(DataFile& file, int32_t& count) {
     unsigned char bytes[4];
-    if (std::fseek(file, 0, SEEK_SET) != 0) return false;
-    if (std::fread(bytes, 1, 4, file) != 4) return false;
+    if (file.Read(0, bytes, sizeof bytes) != sizeof bytes) return false;
     count = GetInt32(bytes);
     return true;
 }
@@ -116,7 +108,7 @@ bool StoreTime(DataFile& file, int32_t count, const char* inBoxPath, const Broke
     // then the count is written.
     std::memset(record, 0, sizeof record);
     PutTime(record, now);
-    std::memcpy(record + 36, inBoxPath, std::strlen(inBoxPath) + 1);
+    CopyText(reinterpret_cast<char*>(record) + 36, LAST_SCAN_PATH_SIZE, inBoxPath);
     inPlace = false;
     return file.Write(static_cast<uint64_t>(RecordOffset(index)), record, sizeof record) &&
            WriteCount(file, index + 1);
@@ -124,51 +116,35 @@ bool StoreTime(DataFile& file, int32_t count, const char* inBoxPath, const Broke
 
 }  // namespace
 
-int LoadLastScan(QuendalState& state) {
-    state.lastScanTime.year = 0;
-    const Preferences prefs = TerminatedTexts(state.prefs);
-    std::FILE* file = std::fopen(state.lastScanPath, "rb");
-    if (file == nullptr) return 0;
+bool FindLastScan(const char* registryPath, const char* inBoxPath, BrokenDownTime& time) {
+    DataFile file;
+    if (!file.OpenForReading(registryPath)) return false;
     int32_t count = 0;
-    bool found = false;
+    if (!ReadCount(file, count)) return false;
+    // A count larger than the file holds ends at the first short record.
     unsigned char record[LAST_SCAN_RECORD_SIZE];
-    if (ReadCount(file, count)) {
-        // A count larger than the file holds ends at the first short record.
-        for (int32_t i = 0; i < count; ++i) {
-            if (!ReadRecord(file, i, record)) break;
-            if (RecordNames(record, prefs.inBoxPath)) {
-                found = true;
-                break;
-            }
+    for (int32_t i = 0; i < count; ++i) {
+        if (!ReadRecord(file, i, record)) return false;
+        if (RecordNames(record, inBoxPath)) {
+            time = GetTime(record);
+            return true;
         }
     }
-    std::fclose(file);
-    if (!found) return 0;
-    state.lastScanTime = GetTime(record);
-    return 1;
+    return false;
 }
 
-void SaveLastScan(QuendalState& state, ShellServices& shell) {
-    const BrokenDownTime now = LocalTime(Now(state));
-    const Preferences prefs = TerminatedTexts(state.prefs);
-
+LastScanWrite StoreLastScan(const char* registryPath, const char* inBoxPath, const char* pgnPath,
+                            const BrokenDownTime& time) {
     // The registry is never written over the in-box or the PGN file: an
     // in-box or PGN path that names LastScan.dat would otherwise lose the
     // user's mail or the games just written. That save fails as one that
     // cannot open the file. The lock keeps the read-update-write of another
     // scan that saves at the same moment from losing this record or its own.
     DataFile file;
-    const bool opened = !SameFile(state.lastScanPath, prefs.inBoxPath) &&
-                        !SameFile(state.lastScanPath, prefs.pgnPath) &&
-                        file.Open(state.lastScanPath, true) && file.Lock();
+    const bool opened = !SameFile(registryPath, inBoxPath) && !SameFile(registryPath, pgnPath) &&
+                        file.Open(registryPath, true) && file.Lock();
     const int64_t length = opened ? file.Length() : -1;
-    if (length < 0) {
-        FormatText(state.textBuffer, sizeof state.textBuffer,
-                   "Error: I can't save last scanning date in \"%s\" file.", state.lastScanPath);
-        shell.ShowMessage(state.textBuffer, MSG_INFORMATION);
-        state.fileNotSaved = true;
-        return;
-    }
+    if (length < 0) return LastScanWrite::NOT_OPENED;
 
     // A file too short to hold its count, or with a negative one, starts
     // again as an empty registry, so that what is written is well formed.
@@ -178,7 +154,9 @@ void SaveLastScan(QuendalState& state, ShellServices& shell) {
     unsigned char record[LAST_SCAN_RECORD_SIZE];
     int32_t index = 0;
     bool inPlace = false;
-    if (StoreTime(file, records, prefs.inBoxPath, now, record, index, inPlace) && file.Commit()) return;
+    if (StoreTime(file, records, inBoxPath, time, record, index, inPlace) && file.Commit()) {
+        return LastScanWrite::WRITTEN;
+    }
 
     // Taken back: the file is left as it was (its old count, the old bytes of
     // a record whose time was written over, its old length), so that it
@@ -186,9 +164,5 @@ void SaveLastScan(QuendalState& state, ShellServices& shell) {
     if (hadCount) file.Write(0, count, sizeof count);
     if (inPlace) file.Write(static_cast<uint64_t>(RecordOffset(index)), record, sizeof record);
     file.SetLength(static_cast<uint64_t>(length));
-    FormatText(state.textBuffer, sizeof state.textBuffer,
-               "Error: I can't save last scanning date in \"%s\" file: the disk may be full.",
-               state.lastScanPath);
-    shell.ShowMessage(state.textBuffer, MSG_INFORMATION);
-    state.fileNotSaved = true;
+    return LastScanWrite::NOT_WRITTEN;
 }

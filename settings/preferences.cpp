@@ -1,10 +1,9 @@
 // The preference record's defaults and its file.
 #include "settings/preferences.h"
 
-#include "engine/text.h"
 #include "platform/files.h"
+#include "platform/text_basics.h"
 
-#include <cstdio>
 #include <cstring>
 
 // The free chess server that mails the games writes "FICS" into the Subject
@@ -32,16 +31,12 @@ Preferences DefaultPreferences() {
 }
 
 bool ReadPreferenceFile(Preferences& prefs, const char* path) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return false;
     // A short file replaces only the first part of the record; read into a
     // copy so that a failing read leaves the record as it was. A directory
     // opens on some systems but cannot be read.
     unsigned char bytes[sizeof(Preferences)];
-    const size_t got = std::fread(bytes, 1, sizeof bytes, file);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) return false;
+    size_t got = 0;
+    if (ReadFileStart(path, bytes, sizeof bytes, got) != ReadStatus::OK) return false;
     std::memcpy(&prefs, bytes, got);
     return true;
 }
@@ -72,4 +67,17 @@ Preferences TerminatedTexts(const Preferences& prefs) {
     copy.commandLine[PREF_TEXT_SIZE - 1] = '\0';
     copy.programPath[PREF_TEXT_SIZE - 1] = '\0';
     return copy;
+}
+
+StartupRecord StartupLoad(const char* currentDirectory, StartupPaths& paths, Preferences& prefs) {
+    CopyText(paths.startDirectory, sizeof paths.startDirectory, currentDirectory);
+    FormatText(paths.preferencePath, sizeof paths.preferencePath, "%s%cQuendal.prf", paths.startDirectory,
+               PATH_SEPARATOR);
+    FormatText(paths.lastScanPath, sizeof paths.lastScanPath, "%s%cLastScan.dat", paths.startDirectory,
+               PATH_SEPARATOR);
+    if (ReadPreferenceFile(prefs, paths.preferencePath)) return StartupRecord::READ;
+    char pgnPath[PREF_TEXT_SIZE];
+    FormatText(pgnPath, sizeof pgnPath, "%s%cMyGames.pgn", paths.startDirectory, PATH_SEPARATOR);
+    CopyField(prefs.pgnPath, pgnPath);
+    return StartupRecord::DEFAULTS;
 }

@@ -1,5 +1,7 @@
 // The preference record: every setting of the tool in one fixed 1564-byte
-// record, stored byte for byte as a preference file.
+// record, stored byte for byte as a preference file, and the start-up load
+// that finds the record and names the files of the start directory. Plain
+// paths in, a status out: the caller shows what a failure calls for.
 #pragma once
 
 #include <cstddef>
@@ -94,3 +96,22 @@ void CopyField(char (&field)[N], const char* text) {
 // A copy of the record whose six texts all end inside their fields, for
 // readers: a stored field may lack its NUL (a damaged or foreign file).
 Preferences TerminatedTexts(const Preferences& prefs);
+
+constexpr size_t START_PATH_SIZE = 256;  // each path the start-up load forms: 255 characters and the NUL
+
+// The files of the start directory, as the start-up load names them.
+struct StartupPaths {
+    char startDirectory[START_PATH_SIZE];  // the process's current directory at start-up
+    char preferencePath[START_PATH_SIZE];  // "%s\Quendal.prf" of it: the current preference file
+    char lastScanPath[START_PATH_SIZE];    // "%s\LastScan.dat" of it: the last-scan registry
+};
+
+enum class StartupRecord {
+    READ,      // the preference file was read over the defaults
+    DEFAULTS,  // there is none: the defaults, with pgnPath "%s\MyGames.pgn" of the start directory
+};
+
+// Forms the three paths from the directory given (cut to their fields) and
+// reads the preference file over prefs (the defaults, as a rule); when there
+// is none, puts pgnPath in that directory.
+StartupRecord StartupLoad(const char* currentDirectory, StartupPaths& paths, Preferences& prefs);

@@ -8,7 +8,7 @@
 #include "engine/state.h"
 #include "platform/files.h"
 #include "resources/resource.h"
-#include "settings/preferences_dialog_win32.h"
+#include "shell/preferences_dialog.h"
 #include "shell/shell_window.h"
 #include "shell/win32_services.h"
 

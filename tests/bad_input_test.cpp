@@ -23,6 +23,7 @@
 #include "fuzz/mime_check.h"
 #include "fuzz/prefs_check.h"
 #include "fuzz/scan_check.h"
+#include "fault_hooks.h"
 #include "fuzz/text_check.h"
 #include "scan_harness.h"
 
@@ -56,36 +57,36 @@ std::string Block(const RecordingShell& shell) { return hostile::ReportBlock(she
 
 struct FailedStart {
     const char* name;
-    // Makes the harness's files as the case needs them; returns a reason to
-    // skip the case, or the empty text.
-    std::function<std::string(ScanHarness&)> prepare;
+    // Makes the harness's files as the case needs them; returns the hook of
+    // the failure seam that the scan runs under (none when empty).
+    std::function<FaultHook(ScanHarness&)> prepare;
     bool inBoxMessage;  // the in-box's message; else the PGN file's
 };
 
 void PrintTo(const FailedStart& c, std::ostream* os) { *os << c.name; }
 
 const FailedStart FAILED_STARTS[] = {
-    {"MissingInBox", [](ScanHarness&) { return std::string(); }, true},
+    {"MissingInBox", [](ScanHarness&) { return FaultHook(); }, true},
     {"InBoxIsADirectory",
      [](ScanHarness& h) {
          EXPECT_EQ(mkdir(h.InBox().c_str(), 0755), 0);
-         return std::string();
+         return FaultHook();
      },
      true},
+    // A file of mode 000 can still be read by root, so the system's refusal
+    // comes from the failure seam as well: the case runs for every user.
     {"UnreadableInBox",
      [](ScanHarness& h) {
          WriteAged(h.InBox(), TAKEN);
          EXPECT_EQ(chmod(h.InBox().c_str(), 0), 0);
-         return access(h.InBox().c_str(), R_OK) == 0
-                    ? std::string("running as root: a file of mode 000 can still be read")
-                    : std::string();
+         return Refused(FileService::OPEN, h.InBox());
      },
      true},
     {"PgnInAMissingFolder",
      [](ScanHarness& h) {
          WriteAged(h.InBox(), TAKEN);
          CopyField(h.state.prefs.pgnPath, h.dir.File("missing/games.pgn").c_str());
-         return std::string();
+         return FaultHook();
      },
      false},
     // A folder that is a file: the open fails even for root.
@@ -93,7 +94,7 @@ const FailedStart FAILED_STARTS[] = {
      [](ScanHarness& h) {
          WriteAged(h.InBox(), TAKEN);
          CopyField(h.state.prefs.pgnPath, (h.Pgn() + "/x.pgn").c_str());
-         return std::string();
+         return FaultHook();
      },
      false},
     {"PgnIsADirectory",
@@ -101,23 +102,22 @@ const FailedStart FAILED_STARTS[] = {
          WriteAged(h.InBox(), TAKEN);
          EXPECT_EQ(mkdir(h.dir.File("out.pgn").c_str(), 0755), 0);
          CopyField(h.state.prefs.pgnPath, h.dir.File("out.pgn").c_str());
-         return std::string();
+         return FaultHook();
      },
      false},
+    // As above: root may write a file of mode 0444.
     {"ReadOnlyPgn",
      [](ScanHarness& h) {
          WriteAged(h.InBox(), TAKEN);
          EXPECT_EQ(chmod(h.Pgn().c_str(), 0444), 0);
-         return access(h.Pgn().c_str(), W_OK) == 0
-                    ? std::string("running as root: a file of mode 0444 can still be written")
-                    : std::string();
+         return Refused(FileService::OPEN, h.Pgn());
      },
      false},
     {"PgnIsTheInBox",
      [](ScanHarness& h) {
          WriteAged(h.InBox(), TAKEN);
          CopyField(h.state.prefs.pgnPath, h.InBox().c_str());
-         return std::string();
+         return FaultHook();
      },
      false},
 };
@@ -136,15 +136,17 @@ TEST_P(BadInputFailedStart, ShowsItsMessageAndTouchesNoFile) {
         WriteAged(h.Report(), OLD_REPORT);
         WriteAged(h.LastScan(), hostile::LastScanRecordBytes(std::string(36, '\x01'), h.InBox()));
         h.state.prefs.openMode = mode;
-        const std::string skip = c.prepare(h);
-        if (!skip.empty()) GTEST_SKIP() << skip;
+        const FaultHook refusal = c.prepare(h);
         const std::string pgnPath = h.state.prefs.pgnPath;
         const std::vector<std::string> files = {h.InBox(), h.Pgn(), pgnPath, h.Report(), h.LastScan()};
         std::vector<FileSnapshot> before;
         for (const std::string& file : files) before.push_back(FileSnapshot::Of(file));
         h.state.counters = ScanCounters{3, 4, 5, 6};
 
-        EXPECT_FALSE(ScanMailbox(h.state, h.shell));
+        {
+            ScopedFaultHook hook(refusal);
+            EXPECT_FALSE(ScanMailbox(h.state, h.shell));
+        }
 
         ASSERT_EQ(h.shell.messages.size(), 1u);
         EXPECT_EQ(h.shell.messages[0].text,

@@ -25,21 +25,13 @@
 #include "companion_run.h"
 #include "engine/scan.h"
 #include "engine/state.h"
+#include "fault_hooks.h"
 #include "platform/fault_seam.h"
 #include "scan_harness.h"
 #include "settings/last_scan.h"
 #include "settings/preferences.h"
 
 namespace {
-
-// The hook of the failure seam for the life of the object.
-class ScopedFaultHook {
-public:
-    explicit ScopedFaultHook(FaultHook hook) { SetFaultHook(std::move(hook)); }
-    ~ScopedFaultHook() { SetFaultHook(nullptr); }
-    ScopedFaultHook(const ScopedFaultHook&) = delete;
-    ScopedFaultHook& operator=(const ScopedFaultHook&) = delete;
-};
 
 enum class Failure {
     FILLS_UP,  // the disk fills up: a write fails once room bytes have gone, and so does every later one
@@ -66,15 +58,6 @@ FaultHook FailingDisk(const std::string& path, size_t room, Failure failure = Fa
             }
             *left -= fault.fail ? *left : call.count;
         }
-        return fault;
-    };
-}
-
-// Every lock on the file at path is refused, as if another scan held it.
-FaultHook LockHeld(const std::string& path) {
-    return [=](const FileCall& call) {
-        FileFault fault;
-        fault.fail = call.service == FileService::LOCK && path == call.path;
         return fault;
     };
 }
@@ -270,58 +253,93 @@ TEST(PreferenceFileFailure, IsReportedAndLeavesAnEmptyFile) {
     }
 }
 
-// ---- a lock that another scan holds ----
+// ---- a lock that another scan holds, an open the system refuses ----
 
 // The PGN file's lock is never waited for; the other two are waited for a
-// while, and one that never comes is a file that cannot be opened. Nothing
-// of another scan's file is changed, in create mode either.
-TEST(LockRefused, GivesTheFilesOpenMessageAndLeavesItAlone) {
-    struct Case {
-        const char* name;
-        Target held;
-        bool ran;
-        std::vector<std::string> (*messages)(const ScanHarness& h);
-    };
-    const Case cases[] = {
-        {"PGN file", Target::PGN, false,
-         [](const ScanHarness& h) { return std::vector<std::string>{PgnOpenError(h.Pgn())}; }},
-        {"report list file", Target::REPORT, true,
-         [](const ScanHarness& h) {
-             return std::vector<std::string>{ReportOpenError(h.Report()), FinalMessage(2, "saved in", h.Pgn(), "NO FILE")};
-         }},
-        {"LastScan.dat", Target::LAST_SCAN, true,
-         [](const ScanHarness& h) {
-             return std::vector<std::string>{LastScanOpenError(h.LastScan()),
-                                             FinalMessage(2, "saved in", h.Pgn(), h.Report())};
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ScanHarness h;
-        WriteFileBytes(h.InBox(), TWO_GAMES);
-        WriteFileBytes(h.Pgn(), OLD_PGN);
-        WriteFileBytes(h.Report(), OLD_REPORT);
-        FillRegistry(h, false);
-        const std::string registryBefore = ReadFileBytes(h.LastScan());
-        const std::string held = c.held == Target::PGN ? h.Pgn() : c.held == Target::REPORT ? h.Report()
-                                                                                         : h.LastScan();
-        bool ran;
-        {
-            ScopedFaultHook hook(LockHeld(held));
-            ran = ScanMailbox(h.state, h.shell);
+// while, and one that never comes is a file that cannot be opened, as is a
+// file that the system does not let the scan open. Nothing of the file is
+// changed, in create mode either, but for the report list below.
+TEST(LockOrOpenRefused, GivesTheFilesOpenMessageAndLeavesItAlone) {
+    for (FileService refused : {FileService::LOCK, FileService::OPEN}) {
+        SCOPED_TRACE(refused == FileService::LOCK ? "lock held" : "open refused");
+        struct Case {
+            const char* name;
+            Target held;
+            bool ran;
+            std::vector<std::string> (*messages)(const ScanHarness& h);
+        };
+        const Case cases[] = {
+            {"PGN file", Target::PGN, false,
+             [](const ScanHarness& h) { return std::vector<std::string>{PgnOpenError(h.Pgn())}; }},
+            {"report list file", Target::REPORT, true,
+             [](const ScanHarness& h) {
+                 return std::vector<std::string>{ReportOpenError(h.Report()), FinalMessage(2, "saved in", h.Pgn(), "NO FILE")};
+             }},
+            {"LastScan.dat", Target::LAST_SCAN, true,
+             [](const ScanHarness& h) {
+                 return std::vector<std::string>{LastScanOpenError(h.LastScan()),
+                                                 FinalMessage(2, "saved in", h.Pgn(), h.Report())};
+             }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            ScanHarness h;
+            WriteFileBytes(h.InBox(), TWO_GAMES);
+            WriteFileBytes(h.Pgn(), OLD_PGN);
+            WriteFileBytes(h.Report(), OLD_REPORT);
+            FillRegistry(h, false);
+            const std::string registryBefore = ReadFileBytes(h.LastScan());
+            const std::string held = c.held == Target::PGN ? h.Pgn() : c.held == Target::REPORT ? h.Report()
+                                                                                             : h.LastScan();
+            bool ran;
+            {
+                ScopedFaultHook hook(Refused(refused, held));
+                ran = ScanMailbox(h.state, h.shell);
+            }
+            EXPECT_EQ(ran, c.ran);
+            EXPECT_EQ(h.state.fileNotSaved, c.ran);
+            EXPECT_EQ(Texts(h.shell), c.messages(h));
+            if (c.held == Target::PGN) {
+                EXPECT_EQ(h.PgnBytes(), OLD_PGN);
+            }
+            // In create mode a report list that cannot be opened (a read-only
+            // one) is deleted to be made anew; a lock held by another scan
+            // keeps it.
+            if (c.held == Target::REPORT && refused == FileService::OPEN) {
+                EXPECT_FALSE(FileIsThere(h.Report()));
+            } else if (c.held != Target::LAST_SCAN) {
+                EXPECT_EQ(h.ReportBytes(), OLD_REPORT);
+            }
+            if (c.held != Target::REPORT) {
+                EXPECT_EQ(ReadFileBytes(h.LastScan()), registryBefore);
+            }
         }
-        EXPECT_EQ(ran, c.ran);
-        EXPECT_EQ(h.state.fileNotSaved, c.ran);
-        EXPECT_EQ(Texts(h.shell), c.messages(h));
-        if (c.held == Target::PGN) {
-            EXPECT_EQ(h.PgnBytes(), OLD_PGN);
-        }
-        if (c.held != Target::LAST_SCAN) {
-            EXPECT_EQ(h.ReportBytes(), OLD_REPORT);
-        }
-        if (c.held != Target::REPORT) {
-            EXPECT_EQ(ReadFileBytes(h.LastScan()), registryBefore);
-        }
+    }
+}
+
+// The preference file and LastScan.dat that the system does not let the
+// tool open: the record stays as it was and a save says so; the registry
+// has no record, so the date filter since the last scan takes every mail.
+TEST(OpenRefused, PreferenceFileAndRegistry) {
+    ScanHarness h;
+    const std::string record = h.dir.File("mine.prf");
+    WritePreferenceFile(DefaultPreferences(), record.c_str());
+    FillRegistry(h, true);
+    Preferences prefs = h.state.prefs;
+    CopyField(prefs.nickname, "Zoe");
+    {
+        ScopedFaultHook hook(Refused(FileService::OPEN, record));
+        EXPECT_FALSE(ReadPreferenceFile(prefs, record.c_str()));
+        EXPECT_STREQ(prefs.nickname, "Zoe");
+        EXPECT_FALSE(SavePreferenceFile(h.state, record.c_str(), h.shell));
+    }
+    EXPECT_EQ(Texts(h.shell), std::vector<std::string>{"Error: I can't write preference file \"" + record + "\"."});
+    EXPECT_EQ(ReadFileBytes(record).size(), sizeof(Preferences));
+    EXPECT_EQ(LoadLastScan(h.state), 1);
+    {
+        ScopedFaultHook hook(Refused(FileService::OPEN, h.LastScan()));
+        EXPECT_EQ(LoadLastScan(h.state), 0);
+        EXPECT_EQ(h.state.lastScanTime.year, 0);
     }
 }
 

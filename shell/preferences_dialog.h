@@ -8,7 +8,7 @@
 
 #include "engine/shell_services.h"
 #include "engine/state.h"
-#include "settings/file_chooser_win32.h"
+#include "shell/file_chooser.h"
 
 // What the dialog and the commands work with. The shell owns one and fills it
 // once the main window exists; the dialog reaches it through its init

@@ -1,5 +1,5 @@
 // File chooser set-up: one shared OPENFILENAMEA record for every pick.
-#include "settings/file_chooser_win32.h"
+#include "shell/file_chooser.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // preferences writes the record to a file the user picks, Load preferences
 // reads it from one and shows it in the dialog.
 #include "engine/text.h"
-#include "settings/preferences_dialog_win32.h"
+#include "shell/preferences_dialog.h"
 
 namespace {
 

@@ -1,12 +1,13 @@
 // The preferences dialog DLG_SET_PREF: shows every field of the preference
 // record, stores them all on OK once the in-box file is found to exist, and
 // offers Browse buttons for the in-box, the PGN file and the program.
-#include "settings/preferences_dialog_win32.h"
+#include "shell/preferences_dialog.h"
 
 #include <cstring>
 
 #include "engine/scan.h"
 #include "engine/text.h"
+#include "platform/files.h"
 #include "resources/resource.h"
 
 namespace {

@@ -1,0 +1,55 @@
+// The small portable text rules that every layer shares: the ASCII fold
+// table, comparisons that ignore letter case, bounded copying and
+// formatting into fixed buffers, and the decimal readers. Texts are 8-bit
+// NUL-terminated byte strings unless a length is given; case folding
+// touches only the 26 ASCII letters.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Maps A-Z to a-z and leaves every other byte value as it is.
+extern const unsigned char FOLD_TABLE[256];
+
+inline unsigned char FoldByte(unsigned char c) { return FOLD_TABLE[c]; }
+
+// True when the count bytes at a and at b are equal, letter case ignored.
+// The comparison stops at the first difference, so a NUL in one text that
+// the other does not hold at the same place ends it there.
+inline bool EqualsFolded(const char* a, const char* b, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        if (FoldByte(static_cast<unsigned char>(a[i])) != FoldByte(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// 1 when text begins with prefix, letter case ignored; else 0.
+int StartsWithNoCase(const char* text, const char* prefix);
+
+// 1 when the two texts are equal, letter case ignored; else 0.
+int EqualsNoCase(const char* a, const char* b);
+
+// Bounded formatting and copying into fixed buffers: never past size - 1
+// characters, always NUL-terminated. CopyText leaves the bytes after the new
+// NUL as they were.
+void FormatText(char* buffer, size_t size, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 3, 4)))
+#endif
+    ;
+void CopyText(char* buffer, size_t size, const char* text);
+
+// The decimal number at p as "%d" reads it: leading white space (blank, tab,
+// CR, LF, VT, FF) skipped, an optional sign, then at least one digit. The
+// value stops growing once it reaches 10^11, far beyond any 32-bit value, so
+// that a long run of digits cannot overflow it. True when a number was read;
+// p is then just after its last digit. False when no digit follows the
+// blanks and the sign (p is then somewhere before the first non-digit).
+bool ReadDecimal(const char*& p, long long& value);
+
+// The digits at p, at most most of them, and never at or past end (null:
+// the text ends at its NUL), as an unsigned value. Gives how many digits
+// were read; p is just after the last.
+size_t ReadDigits(const char*& p, const char* end, size_t most, uint64_t& value);
