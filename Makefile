@@ -7,7 +7,7 @@ NATIVE    := build/native
 WIN32DIR  := build/win32
 ASAN      := build/asan
 
-.PHONY: all deps native win32 test unit asan fuzz-short unit32 e2e run demo bench bench-win32 fuzz dist clean
+.PHONY: all deps layers native win32 test unit asan fuzz-short unit32 e2e run demo bench bench-win32 fuzz dist clean
 
 all: native win32
 
@@ -22,6 +22,11 @@ win32: deps
 	@cmake -S . -B $(WIN32DIR) -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake >/dev/null
 	@cmake --build $(WIN32DIR) -j $(JOBS) -- --no-print-directory
+
+# The includes of the product's folders run downward only, and <windows.h>
+# stands only in the Win32 files (scripts/check-layers.py).
+layers: deps
+	@python3 scripts/check-layers.py
 
 # The native test suite.
 unit: native
@@ -54,7 +59,7 @@ unit32: win32
 e2e: native win32
 	@bash tests/e2e/run.sh $(WIN32DIR)/Quendal.exe
 
-test: native win32 unit asan fuzz-short unit32 e2e dist
+test: layers native win32 unit asan fuzz-short unit32 e2e dist
 	@echo "make test: all suites passed"
 
 # The zip for Windows users: Quendal.exe and its read-me, in build/dist.
