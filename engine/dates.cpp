@@ -11,6 +11,9 @@ namespace {
 
 const char* const WEEKDAY_ABBREVS[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
+const PreparedPattern RECEIVED("received:");
+const PreparedPattern ENVELOPE_FROM("from ");
+
 constexpr ptrdiff_t RECEIVED_PREFERENCE_WINDOW = 700;
 constexpr ptrdiff_t DATE_WINDOW = 1500;
 constexpr ptrdiff_t DATE_WINDOW_NETSCAPE = 1850;
@@ -107,13 +110,13 @@ const char* ReceivedDate(const Preferences& prefs, const char* bodyStart, const 
     static char date[80];
     if (bodyStart == nullptr || windowStart == nullptr || bodyStart < windowStart) return nullptr;
 
-    const char* received = FindText(bodyStart, "received:", SEARCH_BACKWARD, windowStart);
+    const char* received = FindText(bodyStart, RECEIVED, SEARCH_BACKWARD, windowStart);
     if (received == nullptr) return nullptr;
     if (received - windowStart >= 3) {
-        const char* earlier = FindText(received - 3, "received:", SEARCH_BACKWARD, windowStart);
+        const char* earlier = FindText(received - 3, RECEIVED, SEARCH_BACKWARD, windowStart);
         if (earlier != nullptr && received - earlier < RECEIVED_PREFERENCE_WINDOW) received = earlier;
     }
-    const char* from = FindText(received, "from ", SEARCH_BACKWARD, windowStart);
+    const char* from = FindText(received, ENVELOPE_FROM, SEARCH_BACKWARD, windowStart);
     if (from == nullptr) return nullptr;
 
     const char* p = from + 5;

@@ -4,8 +4,9 @@
 // start position); backward, nothing before the bound and nothing after the
 // first NUL at or after the start position.
 //
-// How it goes fast: the pattern is folded once, and kept folded for the
-// next calls with the same pattern. Two of its bytes, the ones
+// How it goes fast: the pattern is folded once, by PreparePattern (a caller
+// that searches one pattern many times keeps it prepared and passes it in;
+// a pattern text is prepared at every call). Two of its bytes, the ones
 // least likely to occur in mail and game text, serve as a filter: 16 or 32
 // start positions at a time are tested for those two bytes (letters in either
 // case), and only the positions that pass are compared in full. Forward
@@ -15,37 +16,7 @@
 
 #include "engine/text.h"
 
-#if defined(QUENDAL_PLAIN_SEARCH)
-
-// The reference build: the plain byte-by-byte search itself.
-const char* FindText(const char* start, const char* pattern, int32_t direction,
-                     const char* bound) {
-    return FindTextPlain(start, pattern, direction, bound);
-}
-
-#else
-
-#include <atomic>
-#include <cstdint>
-
-#include "engine/processor.h"
-#include "engine/vector_forms.h"
-
-// The filter runs on 16 lanes with SSE2 and on 32 lanes with AVX2 where the
-// processor running the program has them (engine/vector_forms.h), and one
-// position at a time elsewhere.
-#if QUENDAL_X86_VECTORS && !defined(QUENDAL_PORTABLE_SEARCH)
-#define QUENDAL_SEARCH_SSE2 1
-#if !defined(QUENDAL_NO_AVX2)
-#define QUENDAL_SEARCH_AVX2 1
-#endif
-#endif
-
 namespace {
-
-constexpr size_t FOLDED_PATTERN_SIZE = 256;  // pattern bytes folded ahead of the search
-constexpr size_t FIRST_CHUNK = 256;          // forward chunk sizes: they grow from this
-constexpr size_t LAST_CHUNK = 64 * 1024;     // ... up to this
 
 // How common a folded byte is in mail headers, PGN tags and movetext; the
 // filter takes the two pattern bytes with the lowest values. Only the order
@@ -84,28 +55,23 @@ constexpr CommonnessTable COMMONNESS = CommonnessTable();
 
 inline int Commonness(unsigned char c) { return COMMONNESS.value[c]; }
 
-// The pattern, folded, with the two filter bytes chosen.
-struct Pattern {
-    const unsigned char* text;  // the pattern as given
-    size_t length;              // its length n
-    unsigned char folded[FOLDED_PATTERN_SIZE];  // the first bytes of the pattern, folded
-    size_t foldedLength;        // how many of them are in folded
-    size_t offsetA, offsetB;    // filter byte offsets, offsetA <= offsetB (equal when n is 1)
-    unsigned char valueA, valueB;  // the folded filter bytes
-    unsigned char orA, orB;        // 0x20 for a letter (folds both cases onto the lower), else 0
-};
+}  // namespace
 
-void PreparePattern(Pattern& pat, const char* pattern) {
-    pat.text = reinterpret_cast<const unsigned char*>(pattern);
+void PreparePattern(PreparedPattern& pat, const char* pattern) {
+    pat.text = pattern;
+    pat.length = pat.foldedLength = pat.offsetA = pat.offsetB = 0;
+    pat.valueA = pat.valueB = pat.orA = pat.orB = 0;
+    if (pattern == nullptr) return;
+    const unsigned char* text = reinterpret_cast<const unsigned char*>(pattern);
     // One pass: the length, the folded bytes, and the rarest byte and the
     // rarest at another offset (among the first folded bytes, which is
     // plenty for the filter).
     size_t best = 0, second = 0;
     int bestScore = 1000, secondScore = 1000;
     size_t n = 0;
-    for (; pat.text[n] != 0; ++n) {
-        if (n >= FOLDED_PATTERN_SIZE) continue;
-        const unsigned char c = FOLD_TABLE[pat.text[n]];
+    for (; text[n] != 0; ++n) {
+        if (n >= PREPARED_FOLD_SIZE) continue;
+        const unsigned char c = FOLD_TABLE[text[n]];
         pat.folded[n] = c;
         const int score = Commonness(c);
         if (score < bestScore) {
@@ -119,7 +85,8 @@ void PreparePattern(Pattern& pat, const char* pattern) {
         }
     }
     pat.length = n;
-    pat.foldedLength = n < FOLDED_PATTERN_SIZE ? n : FOLDED_PATTERN_SIZE;
+    pat.foldedLength = n < PREPARED_FOLD_SIZE ? n : PREPARED_FOLD_SIZE;
+    if (n == 0) return;  // an empty pattern has no filter bytes
     if (n == 1) second = best;  // one byte: both filter tests look at it
     pat.offsetA = best < second ? best : second;
     pat.offsetB = best < second ? second : best;
@@ -129,84 +96,42 @@ void PreparePattern(Pattern& pat, const char* pattern) {
     pat.orB = (pat.valueB >= 'a' && pat.valueB <= 'z') ? 0x20 : 0;
 }
 
-// The patterns prepared last, by address: the engine searches for the same
-// few fixed patterns again and again. A slot serves a call only when the
-// pattern at that address still holds the very bytes it was prepared from,
-// so a buffer reused for another pattern is prepared anew. One set for the
-// process, held by one search at a time: a search that finds it held (by
-// another thread) prepares its pattern for itself. A set per thread would
-// need no holding, but where the compiler emulates thread-local storage, as
-// MinGW's does, reaching it costs more than preparing the pattern anew.
-constexpr unsigned CACHE_SLOT_BITS = 5;  // 32 slots: more than the engine has fixed patterns
-constexpr size_t CACHE_SLOTS = size_t{1} << CACHE_SLOT_BITS;
+#if defined(QUENDAL_PLAIN_SEARCH)
 
-struct CachedPattern {
-    const char* key = nullptr;                 // the pattern's address; null: slot empty
-    unsigned char raw[FOLDED_PATTERN_SIZE];    // its bytes as given (it is shorter than this)
-    Pattern pat;
-};
-
-struct PatternCache {
-    std::atomic<bool> held{false};  // a search is using the slots
-    CachedPattern slots[CACHE_SLOTS];
-};
-
-PatternCache PATTERN_CACHE;
-
-// True when pattern holds exactly the bytes the slot was prepared from; it
-// reads the pattern only up to its first difference (at most its NUL).
-inline bool SameBytes(const CachedPattern& slot, const char* pattern) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(pattern);
-    const size_t n = slot.pat.length;
-    size_t i = 0;
-    while (i < n && p[i] == slot.raw[i]) ++i;
-    return i == n && p[n] == 0;
+// The reference build: the plain byte-by-byte search itself.
+const char* FindText(const char* start, const char* pattern, int32_t direction,
+                     const char* bound) {
+    return FindTextPlain(start, pattern, direction, bound);
 }
 
-// The slot's prepared pattern, prepared anew when the slot holds another;
-// only for a search that holds the cache.
-const Pattern& CachedForm(const char* pattern) {
-    // The slot from the address, spread by a multiplicative hash.
-    const uint64_t address = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pattern));
-    CachedPattern& slot =
-        PATTERN_CACHE.slots[(address * 0x9E3779B97F4A7C15ull) >> (64 - CACHE_SLOT_BITS)];
-    if (slot.key == pattern && SameBytes(slot, pattern)) return slot.pat;
-    PreparePattern(slot.pat, pattern);
-    if (slot.pat.length < FOLDED_PATTERN_SIZE) {
-        std::memcpy(slot.raw, pattern, slot.pat.length);
-        slot.key = pattern;
-    } else {
-        slot.key = nullptr;  // too long to keep: prepared for this call only
-    }
-    return slot.pat;
+const char* FindText(const char* start, const PreparedPattern& pattern, int32_t direction,
+                     const char* bound) {
+    return FindTextPlain(start, pattern.text, direction, bound);
 }
 
-// The prepared pattern for one search: the cache's when the search can hold
-// the cache, else its own.
-class PreparedPattern {
-public:
-    explicit PreparedPattern(const char* pattern)
-        : holds_(!PATTERN_CACHE.held.exchange(true, std::memory_order_acquire)) {
-        if (holds_) {
-            pat_ = &CachedForm(pattern);
-        } else {
-            PreparePattern(own_, pattern);
-            pat_ = &own_;
-        }
-    }
-    ~PreparedPattern() {
-        if (holds_) PATTERN_CACHE.held.store(false, std::memory_order_release);
-    }
-    PreparedPattern(const PreparedPattern&) = delete;
-    PreparedPattern& operator=(const PreparedPattern&) = delete;
+#else
 
-    const Pattern& operator*() const { return *pat_; }
+#include <cstdint>
 
-private:
-    bool holds_;
-    Pattern own_;
-    const Pattern* pat_;
-};
+#include "engine/processor.h"
+#include "engine/vector_forms.h"
+
+// The filter runs on 16 lanes with SSE2 and on 32 lanes with AVX2 where the
+// processor running the program has them (engine/vector_forms.h), and one
+// position at a time elsewhere.
+#if QUENDAL_X86_VECTORS && !defined(QUENDAL_PORTABLE_SEARCH)
+#define QUENDAL_SEARCH_SSE2 1
+#if !defined(QUENDAL_NO_AVX2)
+#define QUENDAL_SEARCH_AVX2 1
+#endif
+#endif
+
+namespace {
+
+constexpr size_t FIRST_CHUNK = 256;       // forward chunk sizes: they grow from this
+constexpr size_t LAST_CHUNK = 64 * 1024;  // ... up to this
+
+using Pattern = PreparedPattern;
 
 // The full comparison at t, byte by byte from the first, stopping at the
 // first difference: it reads exactly what the plain search reads there. A
@@ -216,8 +141,9 @@ inline bool MatchesAt(const unsigned char* t, const Pattern& pat) {
     for (; i < pat.foldedLength; ++i) {
         if (FOLD_TABLE[t[i]] != pat.folded[i]) return false;
     }
+    const unsigned char* text = reinterpret_cast<const unsigned char*>(pat.text);
     for (; i < pat.length; ++i) {
-        if (FOLD_TABLE[t[i]] != FOLD_TABLE[pat.text[i]]) return false;
+        if (FOLD_TABLE[t[i]] != FOLD_TABLE[text[i]]) return false;
     }
     return true;
 }
@@ -468,24 +394,39 @@ const char* SearchBackward(const unsigned char* start, const Pattern& pat,
     return reinterpret_cast<const char*>(FilteredBackward(bound, filtered, pat));
 }
 
+// True when a search from start in direction can find anything at all,
+// whatever the pattern: the rules FindText applies before it looks at one.
+bool CanStart(const unsigned char* s, int32_t direction, const unsigned char* b) {
+    if (direction == SEARCH_FORWARD) return *s != 0 && (b == nullptr || s < b);
+    return direction == SEARCH_BACKWARD && b != nullptr && s >= b;
+}
+
+const char* Search(const unsigned char* s, const Pattern& pat, int32_t direction, const unsigned char* b) {
+    if (pat.length == 0) return reinterpret_cast<const char*>(s);  // an empty pattern matches at once
+    return direction == SEARCH_FORWARD ? SearchForward(s, pat, b) : SearchBackward(s, pat, b);
+}
+
 }  // namespace
 
+const char* FindText(const char* start, const PreparedPattern& pattern, int32_t direction,
+                     const char* bound) {
+    if (start == nullptr || pattern.text == nullptr) return nullptr;
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(start);
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(bound);
+    if (!CanStart(s, direction, b)) return nullptr;
+    return Search(s, pattern, direction, b);
+}
+
+// The pattern is prepared only for a search that can start.
 const char* FindText(const char* start, const char* pattern, int32_t direction,
                      const char* bound) {
     if (start == nullptr || pattern == nullptr) return nullptr;
-    if (direction != SEARCH_FORWARD && direction != SEARCH_BACKWARD) return nullptr;
     const unsigned char* s = reinterpret_cast<const unsigned char*>(start);
     const unsigned char* b = reinterpret_cast<const unsigned char*>(bound);
-
-    if (direction == SEARCH_FORWARD) {
-        if (*s == 0 || (b != nullptr && s >= b)) return nullptr;
-        if (*pattern == '\0') return start;  // an empty pattern matches at once
-        return SearchForward(s, *PreparedPattern(pattern), b);
-    }
-
-    if (b == nullptr || s < b) return nullptr;
+    if (!CanStart(s, direction, b)) return nullptr;
     if (*pattern == '\0') return start;
-    return SearchBackward(s, *PreparedPattern(pattern), b);
+    const PreparedPattern prepared(pattern);
+    return Search(s, prepared, direction, b);
 }
 
 #endif  // QUENDAL_PLAIN_SEARCH

@@ -8,31 +8,44 @@
 // search from a start between the two has the same answer; a landmark found
 // nowhere after a position is found nowhere after any later one. The answers
 // are exactly those of FindText.
+//
+// The landmarks belong to one scan (ScanMailbox keeps them on its stack) and
+// are passed by reference to the steps that search with them or that change
+// the text they search: whoever blanks bytes of the in-box tells them at once
+// (Overwritten), so that no remembered match outlives its bytes.
 #pragma once
 
-#include <cstring>
+#include <cstddef>
 
 #include "engine/text.h"
 
 class LandmarkMemo {
 public:
-    explicit LandmarkMemo(const char* pattern) : pattern_(pattern), length_(std::strlen(pattern)) {}
+    explicit LandmarkMemo(const char* pattern) : pattern_(pattern) {}
+    LandmarkMemo(const LandmarkMemo&) = delete;
+    LandmarkMemo& operator=(const LandmarkMemo&) = delete;
 
     // FindText(start, pattern, SEARCH_FORWARD, null), answered from memory
-    // when it can be.
+    // when it can be: the position just after the match, or null.
     char* Find(char* start) {
 #if defined(QUENDAL_PLAIN_SEARCH)
         return FindText(start, pattern_, SEARCH_FORWARD, nullptr);
 #endif
         if (valid_ && start >= searchedFrom_) {
             if (matchBegin_ == nullptr) return nullptr;
-            if (start <= matchBegin_) return matchBegin_ + length_;
+            if (start <= matchBegin_) return matchBegin_ + pattern_.length;
         }
         char* after = FindText(start, pattern_, SEARCH_FORWARD, nullptr);
         valid_ = true;
         searchedFrom_ = start;
-        matchBegin_ = after != nullptr ? after - length_ : nullptr;
+        matchBegin_ = after != nullptr ? after - pattern_.length : nullptr;
         return after;
+    }
+
+    // The same search, giving the match's first byte, or null.
+    char* FindBegin(char* start) {
+        char* after = Find(start);
+        return after != nullptr ? after - pattern_.length : nullptr;
     }
 
     // Bytes in [begin, end) were overwritten with blanks. A blank never
@@ -40,12 +53,11 @@ public:
     // remembered match that overlaps the range can have gone.
     void Overwritten(const char* begin, const char* end) {
         if (!valid_ || matchBegin_ == nullptr) return;
-        if (begin < matchBegin_ + length_ && end > matchBegin_) valid_ = false;
+        if (begin < matchBegin_ + pattern_.length && end > matchBegin_) valid_ = false;
     }
 
 private:
-    const char* pattern_;
-    size_t length_;
+    const PreparedPattern pattern_;
     bool valid_ = false;
     char* searchedFrom_ = nullptr;
     char* matchBegin_ = nullptr;

@@ -131,6 +131,7 @@ struct Delimiter {
 struct PartLevel {
     char pattern[BOUNDARY_SIZE + 3];  // "\n--" and the boundary
     size_t length;
+    PreparedPattern prepared;         // pattern, prepared for its searches
     bool digest;
 };
 
@@ -298,13 +299,12 @@ const char* FirstForm(const char* text, const char* from, const char* end) {
 // at a line start (Eudora, Netscape and mbox stores) and " From " at a line
 // start (Microsoft). Letter case is ignored, as in the scan.
 struct Separator {
-    const char* pattern;  // what is searched for
-    size_t length;        // its length
-    size_t toEnd;         // from the match to the end of the message before (the separator's start)
-    size_t toMessage;     // from the match to the first byte of the message after
+    PreparedPattern pattern;  // what is searched for
+    size_t toEnd;             // from the match to the end of the message before (the separator's start)
+    size_t toMessage;         // from the match to the first byte of the message after
 };
 
-const Separator SEPARATORS[] = {{"\r\nFrom ", 7, 0, 2}, {"\n From ", 7, 1, 2}};
+const Separator SEPARATORS[] = {{PreparedPattern("\r\nFrom "), 0, 2}, {PreparedPattern("\n From "), 1, 2}};
 constexpr int SEPARATOR_COUNT = 2;  // "From " lines first, then " From " lines
 
 // Where a message ends and the next one begins.
@@ -417,7 +417,7 @@ private:
         const char* after = FindText(from, SEPARATORS[i].pattern, SEARCH_FORWARD, bound);
         memo.from = from;
         memo.to = bound;
-        memo.match = after != nullptr ? after - SEPARATORS[i].length : nullptr;
+        memo.match = after != nullptr ? after - SEPARATORS[i].pattern.length : nullptr;
         return memo.match;
     }
 
@@ -450,7 +450,7 @@ private:
     bool NextDelimiter(const PartLevel& level, const char* from, const char* end, Delimiter& d) const {
         const char* p = from;
         while (p < end) {
-            const char* after = FindText(p, level.pattern, SEARCH_FORWARD, end);
+            const char* after = FindText(p, level.prepared, SEARCH_FORWARD, end);
             if (after == nullptr || after > end) return false;
             const char* match = after - level.length;
             p = match + 1;
@@ -479,6 +479,7 @@ private:
         CopyText(level.pattern, sizeof level.pattern, "\n--");
         CopyText(level.pattern + 3, sizeof level.pattern - 3, media.boundary);
         level.length = std::strlen(level.pattern);
+        level.prepared = PreparedPattern(level.pattern);
         level.digest = media.digest;
         return true;
     }

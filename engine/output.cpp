@@ -13,6 +13,8 @@ const char* const KEPT_TAGS[] = {"Event", "Site",     "Date",     "Round",     "
                                  "Result", "Eco",     "WhiteElo", "BlackElo", "Annotator", "FEN"};
 constexpr size_t KEPT_COUNT = sizeof KEPT_TAGS / sizeof KEPT_TAGS[0];
 
+const PreparedPattern FIRST_MOVE("1.");
+
 // The first letter of each kept name, folded: a tag name that begins with
 // another letter cannot begin with that name, so only the names that share
 // its first letter are compared in full.
@@ -76,10 +78,10 @@ void ApplyGameFilters(const Preferences& prefs, MessageScan& msg) {
     }
 }
 
-void StripRecentTags(char* start, char* gameEnd) {
+void StripRecentTags(char* start, char* gameEnd, ScanLandmarks& landmarks) {
     // The tag pairs end where the move text begins with its first move number.
     char* end = gameEnd;
-    const char* firstMove = FindText(start, "1.", SEARCH_FORWARD, end);
+    const char* firstMove = FindText(start, FIRST_MOVE, SEARCH_FORWARD, end);
     if (firstMove != nullptr) end = const_cast<char*>(firstMove) - 2;
 
     char* cursor = start;
@@ -101,20 +103,18 @@ void StripRecentTags(char* start, char* gameEnd) {
             continue;
         }
         std::memset(open, ' ', static_cast<size_t>(close - open) + 1);
+        landmarks.Overwritten(open, close + 1);
         cursor = close + 1;
     }
 }
 
-void OutputGame(const Preferences& prefs, QuendalState& state, ScanRun& run, MessageScan& msg,
-                ShellServices& shell) {
+void OutputGame(const Preferences& prefs, QuendalState& state, ScanRun& run, ScanLandmarks& landmarks,
+                MessageScan& msg, ShellServices& shell) {
     state.counters.gamesFound++;
     WidenDateRange(run, msg.gameDate);
     FinishGameLine(msg.GameLine);
 
-    if (msg.hasWhiteTag && prefs.stripRecentTags) {
-        StripRecentTags(msg.bodyStart, msg.gameEnd);
-        run.landmarks.Overwritten(msg.bodyStart, msg.gameEnd);
-    }
+    if (msg.hasWhiteTag && prefs.stripRecentTags) StripRecentTags(msg.bodyStart, msg.gameEnd, landmarks);
 
     // A plain-text game mail is a table, not PGN: when its move table reads
     // completely it is written as a PGN game built from it, otherwise as the

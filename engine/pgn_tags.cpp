@@ -7,6 +7,9 @@
 
 namespace {
 
+const PreparedPattern COMMENT_CLOSE("}");
+const PreparedPattern ABORT("abort");
+
 // The tags read from a PGN game text, all found in one pass.
 const char* const PGN_TAGS[] = {"[White ", "[WhiteElo", "[Black ", "[BlackElo",
                                 "[TimeControl", "[Date", "[Result"};
@@ -44,7 +47,7 @@ const char* KindFromTimeControl(const char* value) {
 
 // The end state of an unfinished game, from the comment closest to gameEnd.
 const char* UnfinishedResult(QuendalState& state, const MessageScan& msg) {
-    const char* close = FindText(msg.gameEnd, "}", SEARCH_BACKWARD, msg.bodyStart);
+    const char* close = FindText(msg.gameEnd, COMMENT_CLOSE, SEARCH_BACKWARD, msg.bodyStart);
     if (close == nullptr) return "*";
     const char* open = close;
     while (open > msg.bodyStart && *open != '{') --open;
@@ -58,7 +61,7 @@ const char* UnfinishedResult(QuendalState& state, const MessageScan& msg) {
         }
     }
     state.textBuffer[n] = '\0';
-    return FindText(state.textBuffer, "abort", SEARCH_FORWARD, nullptr) != nullptr ? "Aborted"
+    return FindText(state.textBuffer, ABORT, SEARCH_FORWARD, nullptr) != nullptr ? "Aborted"
                                                                                     : "Adjourned";
 }
 

@@ -9,6 +9,8 @@
 
 namespace {
 
+const PreparedPattern VERSUS(" vs. ");
+
 struct ResultKeyword {
     const char* keyword;  // searched in the game text, letter case ignored
     const char* result;   // what resultText becomes
@@ -65,7 +67,7 @@ void CopyRating(const char* open, char* gameLine, int at) {
 void ReadPlainHeader(MessageScan& msg) {
     bool plainHeaderFound = false;
 
-    const char* vsEnd = SearchGameText(msg, " vs. ");
+    const char* vsEnd = SearchGameText(msg, VERSUS);
     if (vsEnd == nullptr) {
         WriteColumn(msg.GameLine, 0, "Unknown", true);
         WriteColumn(msg.GameLine, 19, "Unkonown", true);

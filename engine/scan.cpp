@@ -13,13 +13,13 @@
 const char* const GAME_KINDS[GAME_KIND_COUNT] = {"Wild",     "Bughouse", "Bullet",   "Blitz",
                                                  "Standard", "Glicko",   "Lightning"};
 
-namespace {
-
 const char* SeparatorOf(uint8_t mailKind) {
     // A kind outside the three has no separator of its own; the dialog offers
     // only the three, and a damaged record is read as a Eudora in-box.
     return mailKind == MAIL_MICROSOFT ? " From " : "\r\nFrom ";
 }
+
+namespace {
 
 // Releases the in-box buffer when the scan leaves its scope by any path.
 struct MailboxBuffer {
@@ -127,8 +127,10 @@ bool ScanMailbox(QuendalState& state, ShellServices& shell) {
     state.counters = ScanCounters{};
     shell.DrawCounters(state.counters);
 
-    run.separator = SeparatorOf(prefs.mailKind);
+    run.separator = PreparedPattern(SeparatorOf(prefs.mailKind));
+    run.subjectText = PreparedPattern(prefs.subjectText);
     run.cursor = run.mailbox;
+    ScanLandmarks landmarks;
 
     // A write that failed ends the loop: the disk is full, and the games of
     // this scan are taken back after it.
@@ -136,7 +138,7 @@ bool ScanMailbox(QuendalState& state, ShellServices& shell) {
     int32_t datesSought = 0;  // game mails whose received date the date filter read
     int32_t datesRead = 0;    // ... and found
     while (run.cursor < run.mailboxEnd && !run.pgnFile.Failed()) {
-        char* afterSubject = run.landmarks.subject.Find(run.cursor);
+        char* afterSubject = landmarks.subject.Find(run.cursor);
         if (afterSubject == nullptr) break;
         msg.resumeAt = afterSubject;
         state.counters.messagesScanned++;
@@ -144,21 +146,21 @@ bool ScanMailbox(QuendalState& state, ShellServices& shell) {
         run.cursor = afterSubject;
 
         if (prefs.subjectText[0] != '\0' &&
-            FindText(msg.subjectLine, prefs.subjectText, SEARCH_FORWARD, nullptr) == nullptr) {
+            FindText(msg.subjectLine, run.subjectText, SEARCH_FORWARD, nullptr) == nullptr) {
             shell.DrawCounters(state.counters);
             run.cursor = msg.resumeAt;
             continue;
         }
 
         ResetMessage(msg);
-        char* bodyStart = run.landmarks.headerEnd.Find(run.cursor);
+        char* bodyStart = landmarks.headerEnd.Find(run.cursor);
         if (bodyStart == nullptr) break;  // no verdict, no repaint
         run.cursor = bodyStart;
         msg.bodyStart = bodyStart;
         msg.badHeader = 0;
         msg.accepted = 1;
 
-        CutMessage(prefs, run, msg);
+        CutMessage(prefs, run, landmarks, msg);
 
         if (!msg.badHeader && msg.accepted && prefs.dateFilter) {
             ReadReceivedDate(prefs, run, msg);
@@ -172,7 +174,7 @@ bool ScanMailbox(QuendalState& state, ShellServices& shell) {
             if (msg.accepted && !msg.hasWhiteTag) ReadPlainHeader(msg);
             if (!msg.badHeader && msg.accepted) ApplyGameFilters(prefs, msg);
             if (!msg.badHeader && msg.accepted) {
-                OutputGame(prefs, state, run, msg, shell);
+                OutputGame(prefs, state, run, landmarks, msg, shell);
                 TallyGame(prefs, state, run, msg);
             }
         }

@@ -29,13 +29,13 @@ struct ScanRun {
     uint32_t mailboxSize;               // the in-box size in bytes
     char* mailboxEnd;                   // mailbox + mailboxSize: the first of the two NULs
     OutputFile pgnFile;                 // the output PGN file, open and locked for the whole scan
-    const char* separator;              // the text that begins a message in this in-box kind
+    PreparedPattern separator;          // the text that begins a message in this in-box kind
+    PreparedPattern subjectText;        // the preferences' Subject text, looked for in every Subject line
     char* cursor;                       // where the next Subject search starts
     char referenceDate[20];             // what received dates are compared with
     char firstGameDate[80];             // smallest game date of the accepted games
     char lastGameDate[80];              // largest game date of the accepted games
     int32_t KindCounts[GAME_KIND_COUNT];  // accepted games by GAME_KINDS entry
-    mutable ScanLandmarks landmarks;    // remembered unbounded landmark searches
 };
 
 // The message in hand.
@@ -68,9 +68,15 @@ struct MessageScan {
 bool ScanMailbox(QuendalState& state, ShellServices& shell);
 
 // ---- the steps of a scan, in the order the loop runs them ----
+// The steps that search the in-box for the scan's landmarks, or that change
+// its bytes, are given the scan's ScanLandmarks (engine/landmarks.h).
+
+// The text that begins a message of the in-box kind: " From " for Microsoft,
+// "\r\nFrom " for the others (and for a kind out of range).
+const char* SeparatorOf(uint8_t mailKind);
 
 // Sets gameEnd, endFromResult, resumeAt; may set badHeader or clear accepted.
-void CutMessage(const Preferences& prefs, const ScanRun& run, MessageScan& msg);
+void CutMessage(const Preferences& prefs, const ScanRun& run, ScanLandmarks& landmarks, MessageScan& msg);
 
 // "Ddd Mmm DD HH:MM:SS YYYY" (own 80-byte buffer).
 const char* FormatTimeStamp(const BrokenDownTime& time);
@@ -90,9 +96,12 @@ void CompareReceivedDate(const Preferences& prefs, const ScanRun& run, MessageSc
 void ReadPgnTags(const Preferences& prefs, QuendalState& state, MessageScan& msg);
 void ReadPlainHeader(MessageScan& msg);
 void ApplyGameFilters(const Preferences& prefs, MessageScan& msg);
-void OutputGame(const Preferences& prefs, QuendalState& state, ScanRun& run, MessageScan& msg,
-                ShellServices& shell);
-void StripRecentTags(char* start, char* gameEnd);
+void OutputGame(const Preferences& prefs, QuendalState& state, ScanRun& run, ScanLandmarks& landmarks,
+                MessageScan& msg, ShellServices& shell);
+
+// Blanks the tag pairs of the game text [start, gameEnd) whose names are not
+// kept, and tells landmarks of every stretch it blanks, in the same call.
+void StripRecentTags(char* start, char* gameEnd, ScanLandmarks& landmarks);
 
 void TallyGame(const Preferences& prefs, QuendalState& state, ScanRun& run, const MessageScan& msg);
 void AppendSummary(const Preferences& prefs, QuendalState& state, const ScanRun& run,

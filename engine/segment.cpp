@@ -7,6 +7,11 @@
 
 namespace {
 
+const PreparedPattern RESULT_TAG("[Result");
+const PreparedPattern LINE_FEED("\n");
+const PreparedPattern PLAIN_TEXT_TYPE("content-type: text/plain");
+const PreparedPattern CONTENT_TYPE("content-type:");
+
 constexpr ptrdiff_t SEPARATOR_WINDOW = 400;     // separator before the next message's header
 constexpr ptrdiff_t SUBJECT_FALLBACK = 4;       // message end before the next "subject:"
 constexpr ptrdiff_t RESULT_SKIP = 10;           // past "[Result" before the result value search
@@ -21,42 +26,35 @@ const char* NotBefore(const char* position, ptrdiff_t distance, const char* floo
 // The message end: the next message's separator, found through its first
 // Return-path or Received header, else 4 bytes before the next "subject:",
 // else the end of the in-box.
-char* MessageEnd(const Preferences& prefs, const ScanRun& run, char* bodyStart) {
+char* MessageEnd(const Preferences& prefs, const ScanRun& run, ScanLandmarks& landmarks, char* bodyStart) {
     char* header = nullptr;
-    if (prefs.mailKind != MAIL_MICROSOFT) {
-        char* after = run.landmarks.returnPath.Find(bodyStart);
-        if (after != nullptr) header = after - std::strlen("Return-path:");
-    }
-    if (header == nullptr) {
-        char* after = run.landmarks.received.Find(bodyStart);
-        if (after != nullptr) header = after - std::strlen("Received:");
-    }
+    if (prefs.mailKind != MAIL_MICROSOFT) header = landmarks.returnPath.FindBegin(bodyStart);
+    if (header == nullptr) header = landmarks.received.FindBegin(bodyStart);
     if (header != nullptr) {
         const char* bound = NotBefore(header, SEPARATOR_WINDOW, bodyStart);
         char* separator = FindText(header, run.separator, SEARCH_BACKWARD, bound);
         if (separator != nullptr) return separator;
     }
-    char* subject = run.landmarks.subject.Find(bodyStart);
+    char* subject = landmarks.subject.FindBegin(bodyStart);
     if (subject != nullptr) {
-        char* first = subject - std::strlen("subject:");
         // The four bytes back may lie before bodyStart (a "subject:" right at
         // the body's start); the line-end search then finds no LF and the
         // message gets badHeader. Never step before the buffer itself.
-        return const_cast<char*>(NotBefore(first, SUBJECT_FALLBACK, run.mailbox));
+        return const_cast<char*>(NotBefore(subject, SUBJECT_FALLBACK, run.mailbox));
     }
     return run.mailboxEnd;
 }
 
 }  // namespace
 
-void CutMessage(const Preferences& prefs, const ScanRun& run, MessageScan& msg) {
+void CutMessage(const Preferences& prefs, const ScanRun& run, ScanLandmarks& landmarks, MessageScan& msg) {
     char* const bodyStart = msg.bodyStart;
-    msg.gameEnd = MessageEnd(prefs, run, bodyStart);
+    msg.gameEnd = MessageEnd(prefs, run, landmarks, bodyStart);
     msg.endFromResult = 0;
 
     // The game ends just after its result, when the result tag's value is
     // written again after the moves.
-    char* afterTag = FindText(bodyStart, "[Result", SEARCH_FORWARD, msg.gameEnd);
+    char* afterTag = FindText(bodyStart, RESULT_TAG, SEARCH_FORWARD, msg.gameEnd);
     if (afterTag != nullptr) {
         char value[TAG_VALUE_SIZE];
         CopyText(value, sizeof value, TagValue(afterTag));
@@ -77,7 +75,7 @@ void CutMessage(const Preferences& prefs, const ScanRun& run, MessageScan& msg) 
         // Back to the last complete line before the message end. A message end
         // before bodyStart leaves no line: the message cannot be cut.
         char* lf = (msg.gameEnd >= bodyStart)
-                       ? FindText(msg.gameEnd, "\n", SEARCH_BACKWARD, bodyStart)
+                       ? FindText(msg.gameEnd, LINE_FEED, SEARCH_BACKWARD, bodyStart)
                        : nullptr;
         if (lf != nullptr) {
             msg.gameEnd = lf + 1;
@@ -90,8 +88,8 @@ void CutMessage(const Preferences& prefs, const ScanRun& run, MessageScan& msg) 
 
     if (!msg.badHeader) {
         const char* bound = NotBefore(bodyStart, CONTENT_TYPE_WINDOW, run.mailbox);
-        if (FindText(bodyStart, "content-type: text/plain", SEARCH_BACKWARD, bound) == nullptr &&
-            FindText(bodyStart, "content-type:", SEARCH_BACKWARD, bound) != nullptr) {
+        if (FindText(bodyStart, PLAIN_TEXT_TYPE, SEARCH_BACKWARD, bound) == nullptr &&
+            FindText(bodyStart, CONTENT_TYPE, SEARCH_BACKWARD, bound) != nullptr) {
             msg.accepted = 0;
         }
     }

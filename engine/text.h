@@ -28,8 +28,43 @@ const char* FindText(const char* start, const char* pattern, int32_t direction,
 const char* FindTextPlain(const char* start, const char* pattern, int32_t direction,
                           const char* bound);
 
+// A pattern prepared once for many searches: its bytes folded and the two
+// that the fast search filters on chosen. FindText with a pattern text
+// prepares it anew at every call; a caller that searches one fixed pattern
+// again and again (a landmark, a mail header, the Subject text of the
+// preferences) owns one of these and passes it in. It keeps a pointer to the
+// pattern's text, which must outlive it and stay as it was.
+constexpr size_t PREPARED_FOLD_SIZE = 256;  // pattern bytes folded ahead of the search
+
+struct PreparedPattern {
+    const char* text = nullptr;                      // the pattern as given; null: prepared from nothing
+    size_t length = 0;                               // its length n
+    unsigned char folded[PREPARED_FOLD_SIZE];        // its first bytes, folded
+    size_t foldedLength = 0;                         // how many of them are in folded
+    size_t offsetA = 0, offsetB = 0;                 // filter byte offsets, offsetA <= offsetB (equal when n is 1)
+    unsigned char valueA = 0, valueB = 0;            // the folded filter bytes
+    unsigned char orA = 0, orB = 0;                  // 0x20 for a letter (folds both cases onto the lower), else 0
+
+    PreparedPattern() = default;
+    explicit PreparedPattern(const char* pattern);
+};
+
+// Prepares pattern (a NUL-terminated text, or null) into prepared.
+void PreparePattern(PreparedPattern& prepared, const char* pattern);
+
+inline PreparedPattern::PreparedPattern(const char* pattern) { PreparePattern(*this, pattern); }
+
+// FindText of a prepared pattern: the same answer as FindText(start,
+// pattern.text, direction, bound) in every case.
+const char* FindText(const char* start, const PreparedPattern& pattern, int32_t direction,
+                     const char* bound);
+
 // Writable overloads for positions inside the in-box buffer.
 inline char* FindText(char* start, const char* pattern, int32_t direction, const char* bound) {
+    return const_cast<char*>(FindText(static_cast<const char*>(start), pattern, direction, bound));
+}
+
+inline char* FindText(char* start, const PreparedPattern& pattern, int32_t direction, const char* bound) {
     return const_cast<char*>(FindText(static_cast<const char*>(start), pattern, direction, bound));
 }
 

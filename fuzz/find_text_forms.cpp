@@ -4,7 +4,6 @@
 // processors without SSE2). The engine's own source is compiled once more for
 // each, inside a namespace of its own; its headers are taken in here first,
 // so that only its definitions land in those namespaces.
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -27,6 +26,6 @@ namespace scalar_form {
 }  // namespace scalar_form
 
 const SearchForm SEARCH_FORMS[SEARCH_FORM_COUNT] = {
-    {"SSE2", sse2_form::FindText},
-    {"one position at a time", scalar_form::FindText},
+    {"SSE2", sse2_form::FindText, sse2_form::FindText},
+    {"one position at a time", scalar_form::FindText, scalar_form::FindText},
 };

@@ -4,9 +4,13 @@
 
 #include <cstdint>
 
+#include "engine/text.h"
+
 struct SearchForm {
     const char* name;
     const char* (*find)(const char* start, const char* pattern, int32_t direction, const char* bound);
+    const char* (*findPrepared)(const char* start, const PreparedPattern& pattern, int32_t direction,
+                                const char* bound);
 };
 
 constexpr int SEARCH_FORM_COUNT = 2;

@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("TZ", "UTC", 1);
     tzset();
-    for (const SearchForm& form : SEARCH_FORMS) hostile::OtherSearches().push_back({form.name, form.find});
+    for (const SearchForm& form : SEARCH_FORMS) hostile::OtherSearches().push_back({form.name, form.find, form.findPrepared});
     return 0;
 }
 

@@ -37,6 +37,8 @@ namespace hostile {
 struct OtherSearch {
     const char* name;
     const char* (*find)(const char* start, const char* pattern, int32_t direction, const char* bound);
+    const char* (*findPrepared)(const char* start, const PreparedPattern& pattern, int32_t direction,
+                                const char* bound);
 };
 
 inline std::vector<OtherSearch>& OtherSearches() {
@@ -108,10 +110,14 @@ inline void CheckFindText(Findings& f, const ExactText& text, const char* patter
     }
     const char* fast = FindText(s, pattern, direction, b);
     const char* plain = FindTextPlain(s, pattern, direction, b);
+    const PreparedPattern prepared(pattern);
     f.Expect(fast == plain, "FindText and FindTextPlain disagree");
+    f.Expect(FindText(s, prepared, direction, b) == plain, "FindText of a prepared pattern and FindTextPlain disagree");
     for (const OtherSearch& other : OtherSearches()) {
         f.Expect(other.find(s, pattern, direction, b) == plain,
                  std::string("the ") + other.name + " FindText and FindTextPlain disagree");
+        f.Expect(other.findPrepared(s, prepared, direction, b) == plain,
+                 std::string("the ") + other.name + " FindText of a prepared pattern and FindTextPlain disagree");
     }
 }
 
@@ -208,8 +214,10 @@ inline void CheckMessageSteps(Findings& f, const std::string& bytes, uint16_t st
     run.mailbox = text.begin();
     run.mailboxSize = static_cast<uint32_t>(text.size());
     run.mailboxEnd = text.end();
-    run.separator = prefs.mailKind == MAIL_MICROSOFT ? " From " : "\r\nFrom ";
+    run.separator = PreparedPattern(SeparatorOf(prefs.mailKind));
+    run.subjectText = PreparedPattern(prefs.subjectText);
     run.cursor = run.mailbox + start % (text.size() + 1);
+    ScanLandmarks landmarks;
     run.firstGameDate[0] = run.lastGameDate[0] = '\0';
     std::memset(run.KindCounts, 0, sizeof run.KindCounts);
     // The reference date of a scan of that day, or of a last scan just before.
@@ -231,7 +239,7 @@ inline void CheckMessageSteps(Findings& f, const std::string& bytes, uint16_t st
     msg.badHeader = 0;
     msg.accepted = 1;
 
-    CutMessage(prefs, run, msg);
+    CutMessage(prefs, run, landmarks, msg);
     f.Expect(msg.gameEnd >= run.mailbox && msg.gameEnd <= run.mailboxEnd, "the game ends outside the in-box");
     f.Expect(msg.badHeader || msg.gameEnd >= msg.bodyStart, "a message that could be cut ends before its body");
     f.Expect(msg.resumeAt >= afterSubject && msg.resumeAt <= run.mailboxEnd,
@@ -247,7 +255,7 @@ inline void CheckMessageSteps(Findings& f, const std::string& bytes, uint16_t st
 
     const std::string textBefore(text.begin(), text.size() + 2);
     RecordingShell shell;
-    OutputGame(prefs, state, run, msg, shell);
+    OutputGame(prefs, state, run, landmarks, msg, shell);
     TallyGame(prefs, state, run, msg);
     f.Expect(shell.lines.size() == 1 && shell.lines[0].size() == GAME_LINE_WIDTH,
              "a game taken did not list one line of 60 characters");
@@ -266,11 +274,26 @@ inline void CheckStripRecentTags(Findings& f, const std::string& bytes, uint16_t
     const size_t from = start % (n + 1);
     const size_t to = from + bound % (n - from + 1);
     const std::string before(text.begin(), n + 1);
-    StripRecentTags(text.begin() + from, text.begin() + to);
+    // The landmarks remember their first match after the range's start; the
+    // blanking tells them what it rewrote, so that each still answers as a
+    // search of the text as it now stands.
+    ScanLandmarks landmarks;
+    LandmarkMemo* const memos[] = {&landmarks.returnPath, &landmarks.received, &landmarks.subject,
+                                   &landmarks.headerEnd};
+    const char* const patterns[] = {"Return-path:", "Received:", "subject:", "\r\n\r\n"};
+    for (LandmarkMemo* memo : memos) memo->Find(text.begin() + from);
+    StripRecentTags(text.begin() + from, text.begin() + to, landmarks);
     for (size_t i = 0; i <= n; ++i) {
         if (text.begin()[i] == before[i]) continue;
         f.Expect(i >= from && i < to && text.begin()[i] == ' ',
                  "tag blanking changed a byte outside its range, or not to a blank");
+    }
+    for (size_t k = 0; k < 4; ++k) {
+        for (size_t at : {from, from + (to - from) / 2, to}) {
+            char* p = text.begin() + at;
+            f.Expect(memos[k]->Find(p) == FindText(p, patterns[k], SEARCH_FORWARD, nullptr),
+                     "a landmark still remembers a match that the tag blanking rewrote");
+        }
     }
 }
 
@@ -289,10 +312,15 @@ inline void CheckFindTextLong(Findings& f, const std::string& bytes, const char*
         b = text.begin() + (static_cast<size_t>(bound) * 2) % (direction == SEARCH_BACKWARD ? n + 1 : n + 2);
     }
     const char* plain = FindTextPlain(s, pattern, direction, b);
+    const PreparedPattern prepared(pattern);
     f.Expect(FindText(s, pattern, direction, b) == plain, "FindText and FindTextPlain disagree on a long text");
+    f.Expect(FindText(s, prepared, direction, b) == plain,
+             "FindText of a prepared pattern and FindTextPlain disagree on a long text");
     for (const OtherSearch& other : OtherSearches()) {
         f.Expect(other.find(s, pattern, direction, b) == plain,
                  std::string("the ") + other.name + " FindText and FindTextPlain disagree on a long text");
+        f.Expect(other.findPrepared(s, prepared, direction, b) == plain,
+                 std::string("the ") + other.name + " FindText of a prepared pattern and FindTextPlain disagree on a long text");
     }
 }
 

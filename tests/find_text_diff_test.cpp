@@ -1,5 +1,6 @@
-// FindText against FindTextPlain: the fast search must give the plain one's
-// answer for every text, pattern, start, bound and direction. The texts live
+// FindText against FindTextPlain: the fast search, with a pattern's text and
+// with a prepared pattern, must give the plain one's answer for every text,
+// pattern, start, bound and direction. The texts live
 // in malloc'd buffers of their exact size (the bytes and the NUL), so that
 // AddressSanitizer catches any read past the text's end.
 #include <gtest/gtest.h>
@@ -128,18 +129,23 @@ long long OffsetOf(const char* result, const ExactText& text) {
     return result == nullptr ? -1 : static_cast<long long>(result - text.at(0));
 }
 
-// One call of both searches; a difference fails the test with the case.
+// One call of each search: the fast one with the pattern's text and with
+// the pattern prepared, and the plain one; a difference fails the test with
+// the case.
 bool SameAnswer(const ExactText& text, const std::string& textBytes, const std::string& pattern,
                 size_t start, int32_t direction, const char* bound) {
     const char* fast = FindText(static_cast<const char*>(text.at(start)), pattern.c_str(),
                                 direction, bound);
+    const PreparedPattern prepared(pattern.c_str());
+    const char* fastPrepared = FindText(static_cast<const char*>(text.at(start)), prepared, direction, bound);
     const char* plain = FindTextPlain(text.at(start), pattern.c_str(), direction, bound);
-    if (fast == plain) return true;
+    if (fast == plain && fastPrepared == plain) return true;
     ADD_FAILURE() << "text (" << textBytes.size() << " bytes) \"" << Printable(textBytes.substr(0, 400))
                   << "\"\npattern \"" << Printable(pattern) << "\" start " << start << " direction "
                   << direction << " bound "
                   << (bound == nullptr ? std::string("null") : std::to_string(bound - text.at(0)))
-                  << "\nfast " << OffsetOf(fast, text) << " plain " << OffsetOf(plain, text);
+                  << "\nfast " << OffsetOf(fast, text) << " prepared " << OffsetOf(fastPrepared, text)
+                  << " plain " << OffsetOf(plain, text);
     return false;
 }
 
@@ -309,9 +315,12 @@ TEST(FindTextEdgeCases, BothSearchesFollowTheContract) {
         const char* bound = c.bound < 0 ? nullptr : text.at(static_cast<size_t>(c.bound));
         const char* fast = FindText(static_cast<const char*>(text.at(static_cast<size_t>(c.start))),
                                     c.pattern, c.direction, bound);
+        const char* prepared = FindText(static_cast<const char*>(text.at(static_cast<size_t>(c.start))),
+                                        PreparedPattern(c.pattern), c.direction, bound);
         const char* plain = FindTextPlain(text.at(static_cast<size_t>(c.start)), c.pattern,
                                           c.direction, bound);
         EXPECT_EQ(OffsetOf(fast, text), c.expected) << "fast search: " << c.name;
+        EXPECT_EQ(OffsetOf(prepared, text), c.expected) << "prepared pattern: " << c.name;
         EXPECT_EQ(OffsetOf(plain, text), c.expected) << "plain search: " << c.name;
     }
 }

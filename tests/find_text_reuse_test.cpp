@@ -1,8 +1,9 @@
-// FindText keeps the patterns it prepared last, by their address. A pattern
-// buffer that is filled with another pattern between calls (the result value
-// of each game is copied into one such buffer) must be searched for what it
-// holds now, also while other threads search: each call here is held
-// against FindTextPlain.
+// FindText of a pattern's text prepares the pattern at each call and keeps
+// nothing between calls (a caller that searches one pattern many times owns
+// a PreparedPattern). So a pattern buffer that is filled with another
+// pattern between calls (the result value of each game is copied into one
+// such buffer) is searched for what it holds now, also while other threads
+// search: each call here is held against FindTextPlain.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -52,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Reuse{"[Result", "nowhere"}));  // found, then not found
 
 TEST(FindTextReuse, APatternLongerThanTheKeptOnesIsFoundAsThePlainSearchFindsIt) {
-    // 300 bytes: more than a kept pattern may hold.
+    // 300 bytes: more than a prepared pattern folds ahead.
     std::string text(400, 'a');
     text.replace(50, 300, std::string(299, 'a') + "b");
     std::string pattern = std::string(299, 'a') + "b";
@@ -63,9 +64,8 @@ TEST(FindTextReuse, APatternLongerThanTheKeptOnesIsFoundAsThePlainSearchFindsIt)
     }
 }
 
-// The kept patterns are shared by the process: threads that search at the
-// same time, each refilling its own pattern buffer, must each get their own
-// answers.
+// Threads that search at the same time, each refilling its own pattern
+// buffer, must each get their own answers.
 TEST(FindTextReuse, ThreadsSearchingAtOnceGetTheirOwnAnswers) {
     const char* const PATTERNS[] = {"1-0", "0-1", "1/2-1/2", "*", "RESULT", "[Result", "e5", "x"};
     constexpr int THREADS = 4;

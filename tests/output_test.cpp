@@ -148,7 +148,8 @@ std::string Blanked(std::string text, const std::vector<std::string>& pieces) {
 
 std::string Strip(const std::string& game, size_t end = std::string::npos) {
     MailboxText text(game);
-    StripRecentTags(text.begin(), text.At(end == std::string::npos ? game.size() : end));
+    ScanLandmarks landmarks;
+    StripRecentTags(text.begin(), text.At(end == std::string::npos ? game.size() : end), landmarks);
     EXPECT_EQ(text.end()[0], '\0');
     EXPECT_EQ(text.end()[1], '\0');
     EXPECT_EQ(text.end()[2], 'R') << "nothing is written behind the text";
@@ -258,6 +259,52 @@ TEST(StripRecentTags, TheNextMessageSurvivesAnUnclosedTag) {
     const std::vector<std::string> lines = GameLines(h);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], ColumnLine("Carl(0)", "Dora(0)", "....", "0-1"));
+}
+
+// The blanking tells the landmarks what it rewrote in the same call: a
+// landmark whose remembered match lay inside a blanked tag (a "subject:" in
+// a tag's value, a Received header named as a tag) searches again, and one
+// whose match lies outside every blanked tag keeps it; each answers as a
+// search of the text as it now stands.
+TEST(StripRecentTags, TellsTheLandmarksWhatItBlanked) {
+    const std::string game = Crlf(
+        "[Event \"ICS rated game\"]\n[Annotation \"subject: gone\"]\n[Received: \"x\"]\n"
+        "[White \"Anna\"]\n\n1. e4 e5 1-0\n\nReturn-path: <a@b>\nReceived: by me\n"
+        "Subject: kept\n\n");
+    const std::vector<std::string> blanked = {"[Annotation \"subject: gone\"]", "[Received: \"x\"]"};
+    MailboxText text(game);
+    ScanLandmarks landmarks;
+    char* const start = text.begin();
+    const size_t moves = game.find("1. e4");
+    const auto insideBlanked = [&](const char* at) {
+        const size_t offset = static_cast<size_t>(at - start);
+        for (const std::string& tag : blanked) {
+            const size_t from = game.find(tag);
+            if (offset >= from && offset < from + tag.size()) return true;
+        }
+        return false;
+    };
+    struct Probe {
+        LandmarkMemo& memo;
+        const char* pattern;
+        bool blankedBefore;  // its first match lies inside a tag that is blanked
+    };
+    const Probe probes[] = {{landmarks.subject, "subject:", true},
+                            {landmarks.received, "Received:", true},
+                            {landmarks.returnPath, "Return-path:", false},
+                            {landmarks.headerEnd, "\r\n\r\n", false}};
+    for (const Probe& p : probes) {
+        const char* first = p.memo.FindBegin(start);
+        ASSERT_NE(first, nullptr) << p.pattern;
+        EXPECT_EQ(insideBlanked(first), p.blankedBefore) << p.pattern;
+    }
+    StripRecentTags(start, text.end(), landmarks);
+    ASSERT_EQ(text.Text(), Blanked(game, blanked));
+    for (const Probe& p : probes) {
+        for (char* from : {start, start + 10, start + moves}) {
+            EXPECT_EQ(p.memo.Find(from), FindText(from, p.pattern, SEARCH_FORWARD, nullptr)) << p.pattern;
+        }
+    }
 }
 
 // A plain-text game is written as it stands, brackets and all.

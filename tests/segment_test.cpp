@@ -32,8 +32,9 @@ Cut CutNth(const std::string& inBox, uint8_t mailKind = MAIL_EUDORA, int n = 0) 
     run.mailbox = text.begin();
     run.mailboxSize = static_cast<uint32_t>(inBox.size());
     run.mailboxEnd = text.end();
-    run.separator = mailKind == MAIL_MICROSOFT ? " From " : "\r\nFrom ";
+    run.separator = PreparedPattern(SeparatorOf(mailKind));
     run.cursor = text.begin();
+    ScanLandmarks landmarks;
 
     char* afterSubject = text.begin();
     for (int i = 0; i <= n; ++i) {
@@ -50,7 +51,7 @@ Cut CutNth(const std::string& inBox, uint8_t mailKind = MAIL_EUDORA, int n = 0) 
     }
     MessageScan msg = GameTextMessage(text, text.Offset(bodyStart), text.Offset(bodyStart));
     msg.resumeAt = afterSubject;
-    CutMessage(prefs, run, msg);
+    CutMessage(prefs, run, landmarks, msg);
     EXPECT_EQ(text.Text(), inBox) << "cutting changes no byte";
     return Cut{text.Offset(bodyStart), text.Offset(msg.gameEnd), text.Offset(msg.resumeAt),
                inBox.size(), msg.endFromResult, msg.badHeader, msg.accepted};
