@@ -28,6 +28,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/calendar.h"
 #include "tests/mail_encoders.h"
 
 namespace {
@@ -209,9 +210,6 @@ const char* const SENTENCES[] = {
     "Please find the invoice attached below; payment within thirty days.",
 };
 
-const char* const WEEKDAYS[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-const char* const MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // A calendar moment, counted in seconds from 1997-01-01 00:00:00.
 struct Moment {
@@ -259,8 +257,8 @@ struct Generator {
         const Moment m = MomentOf(clock);
         const Moment sent = MomentOf(clock - 11);
         const char* host = std::strchr(sender, '@') + 1;
-        out.Format("From %s %s %s %02d %02d:%02d:%02d %d\r\n", sender, WEEKDAYS[m.weekday],
-                   MONTHS[m.month - 1], m.day, m.hour, m.minute, m.second, m.year);
+        out.Format("From %s %s %s %02d %02d:%02d:%02d %d\r\n", sender, WEEKDAY_ABBREVS[m.weekday],
+                   MONTH_ABBREVS[m.month - 1], m.day, m.hour, m.minute, m.second, m.year);
         int received = 1 + static_cast<int>(rng.Below(2));
         if (shape != Shape::RARE) {
             out.Format("Return-path: <%s>\r\n", sender);
@@ -271,18 +269,18 @@ struct Generator {
             out.Format("Received: from mail.example.net (mail.example.net [192.0.2.25])\r\n"
                        "\tby pop.example.net (8.8.5/8.8.5) with ESMTP id q%07" PRIu32 "\r\n"
                        "\tfor <anna@mail.example.net>; %s, %d %s %d %02d:%02d:%02d -0600\r\n",
-                       serial, WEEKDAYS[m.weekday], m.day, MONTHS[m.month - 1], m.year, m.hour,
+                       serial, WEEKDAY_ABBREVS[m.weekday], m.day, MONTH_ABBREVS[m.month - 1], m.year, m.hour,
                        m.minute, m.second);
         }
         if (received >= 1) {
             out.Format("Received: from %s (%s [198.51.100.%u])\r\n"
                        "\tby mail.example.net (8.8.5/8.8.5) with SMTP id Q%07" PRIu32 "\r\n"
                        "\tfor <anna@mail.example.net>; %s, %d %s %d %02d:%02d:%02d -0600\r\n",
-                       host, host, 10 + rng.Below(200), serial, WEEKDAYS[m.weekday], m.day,
-                       MONTHS[m.month - 1], m.year, m.hour, m.minute, m.second);
+                       host, host, 10 + rng.Below(200), serial, WEEKDAY_ABBREVS[m.weekday], m.day,
+                       MONTH_ABBREVS[m.month - 1], m.year, m.hour, m.minute, m.second);
         }
-        out.Format("Date: %s, %d %s %d %02d:%02d:%02d -0600\r\n", WEEKDAYS[sent.weekday], sent.day,
-                   MONTHS[sent.month - 1], sent.year, sent.hour, sent.minute, sent.second);
+        out.Format("Date: %s, %d %s %d %02d:%02d:%02d -0600\r\n", WEEKDAY_ABBREVS[sent.weekday], sent.day,
+                   MONTH_ABBREVS[sent.month - 1], sent.year, sent.hour, sent.minute, sent.second);
         out.Format("From: %s\r\n", fromLine);
         out.Format("Message-Id: <%d%02d%02d%02d%02d.Q%07" PRIu32 "@%s>\r\n", m.year, m.month, m.day,
                    m.hour, m.minute, serial, host);
@@ -468,7 +466,7 @@ struct Generator {
             std::snprintf(blackRating, sizeof blackRating, "(%u)", 1400 + rng.Below(800));
         }
         out.Format("%s %s vs. %s %s --- %s %s %02d, %d:%02d CST %d\r\n", white, whiteRating, black,
-                   blackRating, WEEKDAYS[m.weekday], MONTHS[m.month - 1], m.day,
+                   blackRating, WEEKDAY_ABBREVS[m.weekday], MONTH_ABBREVS[m.month - 1], m.day,
                    m.hour % 12 == 0 ? 12 : m.hour % 12, m.minute, m.year);
         out.Format("%s %s match, initial time: %d minutes, increment: %d seconds.\r\n\r\n",
                    rng.Percent(85) ? "Rated" : "Unrated", kind.matchWord, kind.minutes,

@@ -20,29 +20,6 @@ constexpr auto LIVE_INTERVAL = std::chrono::milliseconds(100);
 
 }  // namespace
 
-std::string CounterLine(int k, const ScanCounters& counters) {
-    char line[128];
-    switch (k) {
-        case 0:
-            FormatText(line, sizeof line, "Email messages scanned.............. =%4d",
-                       static_cast<int>(counters.messagesScanned));
-            break;
-        case 1:
-            FormatText(line, sizeof line, "Chess Game founded ................. =%4d",
-                       static_cast<int>(counters.gamesFound));
-            break;
-        case 2:
-            FormatText(line, sizeof line, "Subject ok but not standard of search=%4d",
-                       static_cast<int>(counters.subjectOnly));
-            break;
-        default:
-            FormatText(line, sizeof line, "Not recognized email message headers =%4d",
-                       static_cast<int>(counters.unrecognizedHeaders));
-            break;
-    }
-    return line;
-}
-
 ReportLines::~ReportLines() {
     if (file_ != nullptr) std::fclose(file_);
 }
@@ -207,8 +184,7 @@ void ConsoleServices::ClearLiveLine() {
     }
 }
 
-void ConsoleServices::ShowMessage(const char* text, int /*style*/) {
-    ClearLiveLine();
+void PrintMessage(const char* text) {
     std::string line = "message: ";
     for (const char* p = text; *p != '\0'; ++p) {
         if (p[0] == '\r' && p[1] == '\n') {
@@ -220,6 +196,11 @@ void ConsoleServices::ShowMessage(const char* text, int /*style*/) {
     }
     line += '\n';
     std::fputs(line.c_str(), stderr);
+}
+
+void ConsoleServices::ShowMessage(const char* text, int /*style*/) {
+    ClearLiveLine();
+    PrintMessage(text);
 }
 
 void ConsoleServices::DrawCounters(const ScanCounters& counters) {
@@ -246,7 +227,11 @@ void ConsoleServices::PrintReport() {
 
 void ConsoleServices::PrintCounters(const ScanCounters& counters) {
     ClearLiveLine();
-    for (int k = 0; k < 4; ++k) std::fprintf(stderr, "%s\n", CounterLine(k, counters).c_str());
+    char line[COUNTER_LINE_BUFFER];
+    for (int k = 0; k < COUNTER_LINE_COUNT; ++k) {
+        FormatCounterLine(k, counters, line, sizeof line);
+        std::fprintf(stderr, "%s\n", line);
+    }
 }
 
 int ConsoleServices::StartProgram(const char* commandText) {

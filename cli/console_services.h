@@ -59,6 +59,10 @@ private:
     std::vector<std::pair<uint64_t, std::vector<char>>> unwritten_;
 };
 
+// Writes a message of the tool on standard error as the companion shows
+// every message: "message: TEXT", each CR LF inside it as " | ".
+void PrintMessage(const char* text);
+
 class ConsoleServices : public ShellServices {
 public:
     explicit ConsoleServices(bool liveCounters);
@@ -89,5 +93,3 @@ private:
     std::chrono::steady_clock::time_point lastDraw_{};
 };
 
-// The four counter lines exactly as the report panel paints them.
-std::string CounterLine(int k, const ScanCounters& counters);

@@ -65,19 +65,12 @@ std::string Quoted(const char* text) { return std::string("\"") + text + "\""; }
 enum class NumberStatus { OK, NOT_A_NUMBER, OUT_OF_RANGE };
 
 NumberStatus ParseInt32(const char* text, int32_t& out) {
+    // ReadDecimal skips leading blanks; a value must begin at once.
+    if (*text != '+' && *text != '-' && (*text < '0' || *text > '9')) return NumberStatus::NOT_A_NUMBER;
     const char* p = text;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    if (*p < '0' || *p > '9') return NumberStatus::NOT_A_NUMBER;
-    int64_t value = 0;
-    bool tooLarge = false;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        if (!tooLarge) value = value * 10 + (*p - '0');
-        if (value > 2147483648LL) tooLarge = true;
-    }
-    if (*p != '\0') return NumberStatus::NOT_A_NUMBER;
-    if (negative) value = -value;
-    if (tooLarge || value > INT32_MAX || value < INT32_MIN) return NumberStatus::OUT_OF_RANGE;
+    long long value = 0;
+    if (!ReadDecimal(p, value) || *p != '\0') return NumberStatus::NOT_A_NUMBER;
+    if (value > INT32_MAX || value < INT32_MIN) return NumberStatus::OUT_OF_RANGE;
     out = static_cast<int32_t>(value);
     return NumberStatus::OK;
 }
@@ -400,7 +393,7 @@ void HoldStandardDescriptors() {
 // closed or full output, is an error of its own.
 int OutputChecked(int status) {
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
-    std::fputs("message: Error: I can't write on standard output.\n", stderr);
+    PrintMessage("Error: I can't write on standard output.");
     return EXIT_NO_START;
 }
 
@@ -424,9 +417,8 @@ int main(int argc, char** argv) {
     // name another folder, and the files would be read and written there.
     char cwd[START_PATH_SIZE];
     if (!CurrentDirectory(cwd, 254)) {
-        std::fprintf(stderr,
-                     "message: Error: the current directory cannot be used as the start "
-                     "directory (its path is longer than 253 characters).\n");
+        PrintMessage("Error: the current directory cannot be used as the start directory (its path is "
+                     "longer than 253 characters).");
         return EXIT_NO_START;
     }
     QuendalState state;
@@ -434,8 +426,7 @@ int main(int argc, char** argv) {
     if (request.prefsFile != nullptr) {
         state.prefs = DefaultPreferences();
         if (!ReadPreferenceFile(state.prefs, request.prefsFile)) {
-            std::fprintf(stderr, "message: Error: I can't read preference file \"%s\".\n",
-                         request.prefsFile);
+            PrintMessage(("Error: I can't read preference file \"" + std::string(request.prefsFile) + "\".").c_str());
             return EXIT_NO_START;
         }
         CopyText(state.preferencePath, sizeof state.preferencePath, request.prefsFile);

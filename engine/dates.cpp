@@ -1,15 +1,11 @@
 // Received dates, the reference date of the date filter, and time stamps.
 #include <cstring>
 
+#include "engine/calendar.h"
 #include "engine/scan.h"
 #include "engine/text.h"
 
-const char* const MONTH_ABBREVS[13] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul",
-                                       "Aug", "Sep", "Oct", "Nov", "Dec", nullptr};
-
 namespace {
-
-const char* const WEEKDAY_ABBREVS[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
 const PreparedPattern RECEIVED("received:");
 const PreparedPattern ENVELOPE_FROM("from ");
@@ -43,22 +39,7 @@ struct DateReader {
         return n > 0;
     }
 
-    bool Number(long long& value) {
-        SkipSpaces();
-        bool negative = false;
-        if (*p == '+' || *p == '-') {
-            negative = (*p == '-');
-            ++p;
-        }
-        if (*p < '0' || *p > '9') return false;
-        value = 0;
-        while (*p >= '0' && *p <= '9') {
-            if (value < 100000000000LL) value = value * 10 + (*p - '0');
-            ++p;
-        }
-        if (negative) value = -value;
-        return true;
-    }
+    bool Number(long long& value) { return ReadDecimal(p, value); }
 
     bool Literal(char c) {
         if (*p != c) return false;

@@ -104,14 +104,7 @@ const char* WalkHeaderBlock(const char* line, const char* end, Visit&& visit,
 // True when the field's name is name, letter case ignored.
 inline bool FieldNameIs(const HeaderField& field, const char* name) {
     const size_t length = static_cast<size_t>(field.colon - field.start);
-    if (std::strlen(name) != length) return false;
-    for (size_t i = 0; i < length; ++i) {
-        if (FoldByte(static_cast<unsigned char>(field.start[i])) !=
-            FoldByte(static_cast<unsigned char>(name[i]))) {
-            return false;
-        }
-    }
-    return true;
+    return std::strlen(name) == length && EqualsFolded(field.start, name, length);
 }
 
 // The field's value without its line ends (a continuation line keeps its

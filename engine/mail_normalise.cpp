@@ -6,18 +6,19 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#define QUENDAL_FORMS_SSE2 1
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define QUENDAL_FORMS_AVX2 1
-#endif
-#endif
-
 #include "engine/mail_headers.h"
 #include "engine/mime_decode.h"
+#include "engine/processor.h"
 #include "engine/text.h"
+#include "engine/vector_forms.h"
+
+// The first look runs 16 pairs at a time with SSE2 and 32 with AVX2 where
+// the processor has it, in the builds compiled for SSE2 throughout (x86-64);
+// the 32-bit build looks at one pair at a time.
+#if QUENDAL_X86_VECTORS && defined(__SSE2__)
+#define QUENDAL_FORMS_SSE2 1
+#define QUENDAL_FORMS_AVX2 1
+#endif
 
 namespace {
 
@@ -158,12 +159,7 @@ struct Plan {
 // True when the bytes just before at spell word, letter case ignored.
 bool PrecededBy(const char* text, const char* at, const char* word) {
     const size_t length = std::strlen(word);
-    if (static_cast<size_t>(at - text) < length) return false;
-    const char* p = at - length;
-    for (size_t i = 0; i < length; ++i) {
-        if (FoldByte(static_cast<unsigned char>(p[i])) != static_cast<unsigned char>(word[i])) return false;
-    }
-    return true;
+    return static_cast<size_t>(at - text) >= length && EqualsFolded(at - length, word, length);
 }
 
 const char* SkipValueBlanks(const char* p, const char* end) {
@@ -173,11 +169,7 @@ const char* SkipValueBlanks(const char* p, const char* end) {
 
 bool StartsWithWord(const char* p, const char* end, const char* word) {
     const size_t length = std::strlen(word);
-    if (static_cast<size_t>(end - p) < length) return false;
-    for (size_t i = 0; i < length; ++i) {
-        if (FoldByte(static_cast<unsigned char>(p[i])) != static_cast<unsigned char>(word[i])) return false;
-    }
-    return true;
+    return static_cast<size_t>(end - p) >= length && EqualsFolded(p, word, length);
 }
 
 // Whether the pair of bytes at at (the last letter of a landmark and the
@@ -246,7 +238,7 @@ const char* LookSse2(const char* text, const char*& p, const char* end) {
 
 #if QUENDAL_FORMS_AVX2
 // The same, 32 pairs at a time, on processors with AVX2.
-__attribute__((target("avx2"))) const char* LookAvx2(const char* text, const char*& p, const char* end) {
+QUENDAL_AVX2_FORM const char* LookAvx2(const char* text, const char*& p, const char* end) {
     const __m256i equals = _mm256_set1_epi8('='), question = _mm256_set1_epi8('?');
     const __m256i colon = _mm256_set1_epi8(':'), slash = _mm256_set1_epi8('/');
     const __m256i lowerBit = _mm256_set1_epi8(0x20);
@@ -281,7 +273,7 @@ __attribute__((target("avx2"))) const char* LookAvx2(const char* text, const cha
 const char* FirstForm(const char* text, const char* from, const char* end) {
     const char* p = from;
 #if QUENDAL_FORMS_AVX2
-    if (__builtin_cpu_supports("avx2")) {
+    if (ProcessorHasAvx2()) {
         if (const char* found = LookAvx2(text, p, end)) return found;
     }
 #endif

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string>
 
+#include "engine/calendar.h"
 #include "engine/mail_headers.h"
 #include "engine/scan.h"
 #include "engine/text.h"
@@ -39,14 +40,11 @@ struct DateCursor {
         }
     }
 
-    // A number of minDigits to maxDigits digits.
+    // A number of minDigits to maxDigits digits, not followed by another.
     bool Number(int minDigits, int maxDigits, int& value, int* digits = nullptr) {
-        int n = 0;
-        value = 0;
-        while (*p >= '0' && *p <= '9' && n < maxDigits) {
-            value = value * 10 + (*p++ - '0');
-            ++n;
-        }
+        uint64_t read = 0;
+        const int n = static_cast<int>(ReadDigits(p, nullptr, static_cast<size_t>(maxDigits), read));
+        value = static_cast<int>(read);
         if (digits != nullptr) *digits = n;
         return n >= minDigits && !(*p >= '0' && *p <= '9');
     }

@@ -46,9 +46,9 @@ void FinishGameLine(char* gameLine) {
         const char c = gameLine[i];
         gameLine[i] = c == '\0' ? ' ' : c;
     }
-    gameLine[18] = ' ';
-    gameLine[38] = ' ';
-    gameLine[49] = ' ';
+    gameLine[BLACK_COLUMN - 1] = ' ';
+    gameLine[KIND_COLUMN - 1] = ' ';
+    gameLine[RESULT_COLUMN - 1] = ' ';
     gameLine[GAME_LINE_WIDTH] = '\0';
 }
 

@@ -137,14 +137,14 @@ void ReadPgnTags(const Preferences& prefs, QuendalState& state, MessageScan& msg
     const size_t nameLength = std::strlen(msg.blackName);
     std::memcpy(blackColumn, msg.blackName, nameLength);
     FormatRating(blackColumn + nameLength, msg.blackRate);
-    WriteColumn(msg.GameLine, 19, blackColumn, true);
+    WriteColumn(msg.GameLine, BLACK_COLUMN, blackColumn, true);
 
     if (msg.kindText[0] == '\0') {
         const char* timeControl = InsideGameText(msg, tags[TAG_TIME_CONTROL]);
         CopyText(msg.kindText, sizeof msg.kindText,
                  timeControl != nullptr ? KindFromTimeControl(TagValue(timeControl)) : "....");
     }
-    WriteColumn(msg.GameLine, 39, msg.kindText, true);
+    WriteColumn(msg.GameLine, KIND_COLUMN, msg.kindText, true);
 
     // The Date tag counts when its match begins inside the game text.
     const char* date = tags[TAG_DATE];
@@ -158,6 +158,6 @@ void ReadPgnTags(const Preferences& prefs, QuendalState& state, MessageScan& msg
     char resultValue[TAG_VALUE_SIZE];
     CopyText(resultValue, sizeof resultValue, result != nullptr ? TagValue(result) : "Unknown");
     if (resultValue[0] == '*') CopyText(resultValue, sizeof resultValue, UnfinishedResult(state, msg));
-    WriteColumn(msg.GameLine, 50, resultValue, true);
+    WriteColumn(msg.GameLine, RESULT_COLUMN, resultValue, true);
     CopyText(msg.resultText, sizeof msg.resultText, resultValue);
 }

@@ -70,7 +70,7 @@ void ReadPlainHeader(MessageScan& msg) {
     const char* vsEnd = SearchGameText(msg, VERSUS);
     if (vsEnd == nullptr) {
         WriteColumn(msg.GameLine, 0, "Unknown", true);
-        WriteColumn(msg.GameLine, 19, "Unkonown", true);
+        WriteColumn(msg.GameLine, BLACK_COLUMN, "Unkonown", true);
     } else {
         const char* lineStart = vsEnd;
         while (lineStart > msg.bodyStart && *lineStart != '\r' && *lineStart != '\n') --lineStart;
@@ -91,8 +91,8 @@ void ReadPlainHeader(MessageScan& msg) {
 
         const char* q = vsEnd;
         while (*q == ' ') ++q;
-        int blackEnd = 19;
-        q = CopyName(q, msg.GameLine, 19, msg.blackName, sizeof msg.blackName, true, blackEnd);
+        int blackEnd = BLACK_COLUMN;
+        q = CopyName(q, msg.GameLine, BLACK_COLUMN, msg.blackName, sizeof msg.blackName, true, blackEnd);
         while (*q != '\0' && *q != '(' && *q != '\r' && *q != '\n') ++q;
         if (*q == '(') {
             int32_t rate = LeadingNumber(q + 1);
@@ -103,17 +103,17 @@ void ReadPlainHeader(MessageScan& msg) {
     }
 
     if (msg.kindText[0] == '\0') CopyText(msg.kindText, sizeof msg.kindText, "Standard");
-    WriteColumn(msg.GameLine, 39, msg.kindText, true);
+    WriteColumn(msg.GameLine, KIND_COLUMN, msg.kindText, true);
 
     // The first keyword in table order that occurs in the game text.
     const int keyword = KeywordSearch().FirstWordInside(msg.bodyStart, msg.gameEnd);
     const bool found = keyword >= 0;
     if (found) CopyText(msg.resultText, sizeof msg.resultText, RESULT_KEYWORDS[keyword].result);
     if (found) {
-        WriteColumn(msg.GameLine, 50, msg.resultText, true);
+        WriteColumn(msg.GameLine, RESULT_COLUMN, msg.resultText, true);
         plainHeaderFound = true;
     } else {
-        WriteColumn(msg.GameLine, 50, "Unknown", true);
+        WriteColumn(msg.GameLine, RESULT_COLUMN, "Unknown", true);
     }
 
     if (!plainHeaderFound) msg.accepted = 0;

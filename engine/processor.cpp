@@ -1,29 +1,14 @@
-// The processor's instruction sets, from CPUID (the compiler's probe, which
-// also checks that the system saves the AVX registers), asked once.
+// The processor's instruction sets, probed once per process. The 32-bit
+// test program puts forms of its own choosing in place of this file
+// (tests/win32/forms_main.cpp).
 #include "engine/processor.h"
 
 bool ProcessorHasSse2() {
-#if defined(__x86_64__) || defined(__SSE2__)
-    return true;
-#elif defined(__i386__) && defined(__GNUC__)
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("sse2") != 0;
-    }();
+    static const bool has = ProbeSse2();
     return has;
-#else
-    return false;
-#endif
 }
 
 bool ProcessorHasAvx2() {
-#if defined(__x86_64__) || defined(__i386__)
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
+    static const bool has = ProbeAvx2();
     return has;
-#else
-    return false;
-#endif
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ctime>
 
+#include "engine/calendar.h"
 #include "engine/landmarks.h"
 #include "engine/shell_services.h"
 #include "engine/state.h"
@@ -15,11 +16,15 @@ constexpr uint32_t MAILBOX_RESERVE = 200;  // bytes reserved behind the in-box t
 
 constexpr int GAME_KIND_COUNT = 7;
 extern const char* const GAME_KINDS[GAME_KIND_COUNT];
-extern const char* const MONTH_NAMES[14];    // index 1-12, 13 = "WRONG"
-extern const char* const MONTH_ABBREVS[13];  // "Jan" .. "Dec", then null
 
 constexpr size_t GAME_LINE_SIZE = 100;
 constexpr int GAME_LINE_WIDTH = 60;
+// The columns of the game line: White and its rating from 0, then Black and
+// its rating, the game's kind and its result; the position before each of
+// the last three is always a blank.
+constexpr int BLACK_COLUMN = 19;
+constexpr int KIND_COLUMN = 39;
+constexpr int RESULT_COLUMN = 50;
 
 // The state of one scan, on the stack of ScanMailbox.
 struct ScanRun {

@@ -17,6 +17,14 @@ constexpr int MSG_INFORMATION = 0x40;  // asterisk sound and the stop icon
 
 constexpr size_t REPORT_LINE_BUFFER = 100;  // a fetched report line: 99 characters and the NUL
 
+constexpr int COUNTER_LINE_COUNT = 4;        // the counter lines under the report list
+constexpr size_t COUNTER_LINE_BUFFER = 64;   // one of them: a label and a value of 4 to 11 characters
+
+// Counter line k (0 to 3: messages scanned, games found, Subject only,
+// unrecognized headers) as every front end shows it, e.g.
+// "Chess Game founded ................. =   2", cut to size - 1 characters.
+void FormatCounterLine(int k, const ScanCounters& counters, char* line, size_t size);
+
 class ShellServices {
 public:
     virtual ~ShellServices() = default;

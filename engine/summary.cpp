@@ -1,12 +1,9 @@
 // The user's statistics, the summary lines and the head line of the report.
 #include <cstring>
 
+#include "engine/calendar.h"
 #include "engine/scan.h"
 #include "engine/text.h"
-
-const char* const MONTH_NAMES[14] = {"",       "January",   "February", "March",    "April",
-                                     "May",    "June",      "July",     "August",   "September",
-                                     "October", "November", "December", "WRONG"};
 
 namespace {
 
@@ -23,29 +20,32 @@ const KindPiece KIND_PIECES[] = {
     {0, "Wild=%d "},     {1, "BugHouse=%d "}, {2, "Bullet=%d "},
 };
 
-// Reads a decimal integer as "%d" would: leading white space, a sign, at
-// least one digit. Values beyond 32 bits are held at the limits.
+// Reads a decimal integer as "%d" would (ReadDecimal); values beyond 32
+// bits are held at the limits.
 bool ReadInt(const char*& p, int& value) {
-    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '\v' || *p == '\f') ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = (*p == '-');
-        ++p;
-    }
-    if (*p < '0' || *p > '9') return false;
     long long v = 0;
-    while (*p >= '0' && *p <= '9') {
-        if (v < 10000000000LL) v = v * 10 + (*p - '0');
-        ++p;
-    }
-    if (negative) v = -v;
-    if (v > 2147483647LL) v = 2147483647LL;
-    if (v < -2147483647LL - 1) v = -2147483647LL - 1;
+    if (!ReadDecimal(p, v)) return false;
+    if (v > INT32_MAX) v = INT32_MAX;
+    if (v < INT32_MIN) v = INT32_MIN;
     value = static_cast<int>(v);
     return true;
 }
 
 }  // namespace
+
+void FormatCounterLine(int k, const ScanCounters& counters, char* line, size_t size) {
+    static const struct {
+        const char* format;
+        int32_t ScanCounters::*value;
+    } LINES[COUNTER_LINE_COUNT] = {
+        {"Email messages scanned.............. =%4d", &ScanCounters::messagesScanned},
+        {"Chess Game founded ................. =%4d", &ScanCounters::gamesFound},
+        {"Subject ok but not standard of search=%4d", &ScanCounters::subjectOnly},
+        {"Not recognized email message headers =%4d", &ScanCounters::unrecognizedHeaders},
+    };
+    const int which = k < 0 ? 0 : k >= COUNTER_LINE_COUNT ? COUNTER_LINE_COUNT - 1 : k;
+    FormatText(line, size, LINES[which].format, static_cast<int>(counters.*LINES[which].value));
+}
 
 const char* FormatGameDate(const char* date) {
     static char text[80];

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/calendar.h"
 #include "engine/text.h"
 
 namespace {
@@ -27,11 +28,6 @@ constexpr size_t GAME_AT_ONCE = 16 * 1024;
 const char* const VARIANT_KINDS[] = {"wild",   "bughouse", "crazyhouse", "suicide",
                                      "losers", "atomic",   "giveaway"};
 
-const char* const MONTH_SHORT[12] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                     "jul", "aug", "sep", "oct", "nov", "dec"};
-
-const char* const WEEKDAY_SHORT[7] = {"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
-
 // Space, tab, CR, LF and the other control bytes separate words.
 bool IsBlank(char c) {
     unsigned char byte = static_cast<unsigned char>(c);
@@ -39,14 +35,7 @@ bool IsBlank(char c) {
 }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool EqualsFold(Text a, Text b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (FoldByte(static_cast<unsigned char>(a[i])) != FoldByte(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
+bool EqualsFold(Text a, Text b) { return a.size() == b.size() && EqualsFolded(a.data(), b.data(), a.size()); }
 
 bool StartsWithFold(Text text, Text prefix) {
     return text.size() >= prefix.size() && EqualsFold(text.substr(0, prefix.size()), prefix);
@@ -100,11 +89,13 @@ bool IsDigits(Text t) {
     return true;
 }
 
-// A number of at most six digits.
+// A number of at most six digits, and nothing else.
 bool ReadSmallNumber(Text t, long& value) {
-    if (!IsDigits(t) || t.size() > MAX_NUMBER_DIGITS) return false;
-    value = 0;
-    for (char c : t) value = value * 10 + (c - '0');
+    if (t.empty() || t.size() > MAX_NUMBER_DIGITS) return false;
+    const char* p = t.data();
+    uint64_t read = 0;
+    if (ReadDigits(p, t.data() + t.size(), MAX_NUMBER_DIGITS, read) != t.size()) return false;
+    value = static_cast<long>(read);
     return true;
 }
 
@@ -376,7 +367,7 @@ bool ReadWordDate(Text text, std::string& date) {
     }
     size_t i = 0;
     if (i < words.size()) {
-        for (const char* weekday : WEEKDAY_SHORT) {
+        for (const char* weekday : WEEKDAY_ABBREVS) {
             if (EqualsFold(words[i], weekday)) {
                 ++i;
                 break;
@@ -386,7 +377,7 @@ bool ReadWordDate(Text text, std::string& date) {
     if (i + 1 >= words.size()) return false;
     long month = 0;
     for (long m = 0; m < 12; ++m) {
-        if (EqualsFold(words[i], MONTH_SHORT[m])) month = m + 1;
+        if (EqualsFold(words[i], MONTH_ABBREVS[m])) month = m + 1;
     }
     long day = 0;
     if (month == 0 || words[i + 1].size() > 2 || !ReadSmallNumber(words[i + 1], day) ||

@@ -3,7 +3,7 @@
 // counters repainted while it runs (at most about ten times a second).
 #include <cstring>
 
-#include "engine/text.h"
+#include "engine/shell_services.h"
 #include "shell/shell_window.h"
 
 namespace {
@@ -85,25 +85,14 @@ void DrawCounters(const ShellWindow& window, const ScanCounters& counters) {
     RECT client;
     GetClientRect(window.mainWindow, &client);
     SetBkColor(window.panelDC, FACE_COLOUR);
-    char line[64];
-    const auto paint = [&](int k) {
+    char line[COUNTER_LINE_BUFFER];
+    for (int k = 0; k < COUNTER_LINE_COUNT; ++k) {
+        FormatCounterLine(k, counters, line, sizeof line);
         const int y = COUNTERS_Y + k * window.lineHeight;
         const RECT row = {COUNTERS_X, y, client.right - FACE_INSET, y + window.lineHeight};
         ExtTextOutA(window.panelDC, COUNTERS_X, y, ETO_OPAQUE, &row, line,
                     static_cast<UINT>(std::strlen(line)), nullptr);
-    };
-    FormatText(line, sizeof line, "Email messages scanned.............. =%4d",
-               static_cast<int>(counters.messagesScanned));
-    paint(0);
-    FormatText(line, sizeof line, "Chess Game founded ................. =%4d",
-               static_cast<int>(counters.gamesFound));
-    paint(1);
-    FormatText(line, sizeof line, "Subject ok but not standard of search=%4d",
-               static_cast<int>(counters.subjectOnly));
-    paint(2);
-    FormatText(line, sizeof line, "Not recognized email message headers =%4d",
-               static_cast<int>(counters.unrecognizedHeaders));
-    paint(3);
+    }
 }
 
 // The face fill also covers the list box's rectangle (the main window has no

@@ -351,3 +351,27 @@ TEST(ScanReportList, StatisticsStartAgainWithEveryScan) {
     EXPECT_EQ(h.shell.lines[8], "Played games = 1");
     EXPECT_EQ(h.shell.lines[9], "Won games    = 1");
 }
+
+// The four counter lines that the report panel paints and the companion
+// prints: a label and the value in at least four places.
+TEST(CounterLines, EachCounterInItsLineAndWidth) {
+    ScanCounters counters{};
+    counters.messagesScanned = 12345;
+    counters.gamesFound = 7;
+    counters.subjectOnly = -3;
+    counters.unrecognizedHeaders = 0;
+    const char* const expected[COUNTER_LINE_COUNT] = {
+        "Email messages scanned.............. =12345",
+        "Chess Game founded ................. =   7",
+        "Subject ok but not standard of search=  -3",
+        "Not recognized email message headers =   0",
+    };
+    for (int k = 0; k < COUNTER_LINE_COUNT; ++k) {
+        char line[COUNTER_LINE_BUFFER];
+        FormatCounterLine(k, counters, line, sizeof line);
+        EXPECT_STREQ(line, expected[k]);
+    }
+    char widest[COUNTER_LINE_BUFFER];
+    FormatCounterLine(0, ScanCounters{INT32_MIN, 0, 0, 0}, widest, sizeof widest);
+    EXPECT_STREQ(widest, "Email messages scanned.............. =-2147483648") << "the widest value fits";
+}

@@ -21,21 +21,11 @@ enum class Forms { NONE, SSE2, AVX2 };
 
 Forms chosen = Forms::NONE;
 
-bool RealSse2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("sse2") != 0;
-}
-
-bool RealAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}
-
 }  // namespace
 
-bool ProcessorHasSse2() { return chosen != Forms::NONE && RealSse2(); }
+bool ProcessorHasSse2() { return chosen != Forms::NONE && ProbeSse2(); }
 
-bool ProcessorHasAvx2() { return chosen == Forms::AVX2 && RealAvx2(); }
+bool ProcessorHasAvx2() { return chosen == Forms::AVX2 && ProbeAvx2(); }
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
