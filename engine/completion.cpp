@@ -73,6 +73,16 @@ void ExpandCommandLine(const char* commandLine, const char* pgnPath, char* out, 
     out[n] = '\0';
 }
 
+// The report list file could not be saved: its message (format, with one
+// %s for the file's path), and "NO FILE" as the path the final message names.
+const char* ReportListNotSaved(QuendalState& state, ShellServices& shell, const char* format, char (&reportPath)[256]) {
+    FormatText(state.textBuffer, sizeof state.textBuffer, format, reportPath);
+    shell.ShowMessage(state.textBuffer, MSG_INFORMATION);
+    CopyText(reportPath, sizeof reportPath, "NO FILE");
+    state.fileNotSaved = true;
+    return reportPath;
+}
+
 }  // namespace
 
 const char* WriteReportList(QuendalState& state, ShellServices& shell) {
@@ -92,24 +102,13 @@ const char* WriteReportList(QuendalState& state, ShellServices& shell) {
     DataFile file;
     const int64_t start =
         isInBox || isPgn ? -1 : OpenReportFile(file, reportPath, prefs.openMode == OPEN_CREATE);
-    if (start < 0) {
-        FormatText(state.textBuffer, sizeof state.textBuffer,
-                   "Error while opening list report file: \"%s\".", reportPath);
-        shell.ShowMessage(state.textBuffer, MSG_INFORMATION);
-        CopyText(reportPath, sizeof reportPath, "NO FILE");
-        state.fileNotSaved = true;
-        return reportPath;
-    }
-
+    if (start < 0) return ReportListNotSaved(state, shell, "Error while opening list report file: \"%s\".", reportPath);
     if (!WriteReportLines(file, static_cast<uint64_t>(start), shell)) {
         // Taken back: the old lists stay exactly as they were, with no part
         // of this one after them.
         file.SetLength(static_cast<uint64_t>(start));
-        FormatText(state.textBuffer, sizeof state.textBuffer,
-                   "Error: I can't write list report file \"%s\": the disk may be full.", reportPath);
-        shell.ShowMessage(state.textBuffer, MSG_INFORMATION);
-        CopyText(reportPath, sizeof reportPath, "NO FILE");
-        state.fileNotSaved = true;
+        return ReportListNotSaved(state, shell, "Error: I can't write list report file \"%s\": the disk may be full.",
+                                  reportPath);
     }
     return reportPath;
 }

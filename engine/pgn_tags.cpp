@@ -95,27 +95,16 @@ void WriteColumn(char* gameLine, int position, const char* text, bool terminator
     if (terminator) gameLine[at] = '\0';
 }
 
-void ReadPgnTags(const Preferences& prefs, QuendalState& state, MessageScan& msg) {
-    std::memset(msg.GameLine, ' ', sizeof msg.GameLine);
+namespace {
 
-    // Nothing changes the game text during this step, so every tag is
-    // looked for at once: tags[t] is where the forward search from
-    // bodyStart, trying starts before gameEnd, would end.
-    const char* tags[TAG_COUNT];
-    TagSearch().FirstMatches(msg.bodyStart, msg.gameEnd, tags);
+// The tags found in the game text: TAG_COUNT positions just after each tag's
+// first match (see ReadPgnTags).
+using FoundTags = const char* [TAG_COUNT];
 
-    const char* white = InsideGameText(msg, tags[TAG_WHITE]);
-    msg.hasWhiteTag = white != nullptr;
-    if (!msg.hasWhiteTag && prefs.pgnOnly) msg.accepted = 0;
-
-    // The first kind word in table order that occurs in the game text.
-    msg.kindText[0] = '\0';
-    if (msg.accepted) {
-        const int kind = KindSearch().FirstWordInside(msg.bodyStart, msg.gameEnd);
-        if (kind >= 0) CopyText(msg.kindText, sizeof msg.kindText, GAME_KINDS[kind]);
-    }
-    if (!msg.accepted || !msg.hasWhiteTag) return;
-
+// The White and Black columns: each name (White's "Unknown" when its value
+// is empty, Black's when there is no Black tag) and its rating in
+// parentheses (0 when there is no rating tag).
+void ReadPlayers(MessageScan& msg, const FoundTags& tags, const char* white) {
     const char* whiteValue = TagValue(white);
     CopyText(msg.whiteName, sizeof msg.whiteName, whiteValue[0] != '\0' ? whiteValue : "Unknown");
     WriteColumn(msg.GameLine, 0, msg.whiteName, true);
@@ -138,26 +127,66 @@ void ReadPgnTags(const Preferences& prefs, QuendalState& state, MessageScan& msg
     std::memcpy(blackColumn, msg.blackName, nameLength);
     FormatRating(blackColumn + nameLength, msg.blackRate);
     WriteColumn(msg.GameLine, BLACK_COLUMN, blackColumn, true);
+}
 
+// The kind column: the kind word found in the text, else the kind of the
+// TimeControl value, else "....".
+void ReadKind(MessageScan& msg, const FoundTags& tags) {
     if (msg.kindText[0] == '\0') {
         const char* timeControl = InsideGameText(msg, tags[TAG_TIME_CONTROL]);
         CopyText(msg.kindText, sizeof msg.kindText,
                  timeControl != nullptr ? KindFromTimeControl(TagValue(timeControl)) : "....");
     }
     WriteColumn(msg.GameLine, KIND_COLUMN, msg.kindText, true);
+}
 
-    // The Date tag counts when its match begins inside the game text.
+// The game's date: the Date tag's value when it is exactly 10 characters.
+// The tag counts when its match begins inside the game text.
+void ReadDate(MessageScan& msg, const FoundTags& tags) {
     const char* date = tags[TAG_DATE];
     msg.gameDate[0] = '\0';
     if (date != nullptr) {
         const char* value = TagValue(date);
         if (std::strlen(value) == 10) CopyText(msg.gameDate, sizeof msg.gameDate, value);
     }
+}
 
+// The result column: the Result tag's value ("Unknown" without one); an
+// unfinished game's "*" becomes the end state its last comment names.
+void ReadResult(QuendalState& state, MessageScan& msg, const FoundTags& tags) {
     const char* result = InsideGameText(msg, tags[TAG_RESULT]);
     char resultValue[TAG_VALUE_SIZE];
     CopyText(resultValue, sizeof resultValue, result != nullptr ? TagValue(result) : "Unknown");
     if (resultValue[0] == '*') CopyText(resultValue, sizeof resultValue, UnfinishedResult(state, msg));
     WriteColumn(msg.GameLine, RESULT_COLUMN, resultValue, true);
     CopyText(msg.resultText, sizeof msg.resultText, resultValue);
+}
+
+}  // namespace
+
+void ReadPgnTags(const Preferences& prefs, QuendalState& state, MessageScan& msg) {
+    std::memset(msg.GameLine, ' ', sizeof msg.GameLine);
+
+    // Nothing changes the game text during this step, so every tag is
+    // looked for at once: tags[t] is where the forward search from
+    // bodyStart, trying starts before gameEnd, would end.
+    FoundTags tags;
+    TagSearch().FirstMatches(msg.bodyStart, msg.gameEnd, tags);
+
+    const char* white = InsideGameText(msg, tags[TAG_WHITE]);
+    msg.hasWhiteTag = white != nullptr;
+    if (!msg.hasWhiteTag && prefs.pgnOnly) msg.accepted = 0;
+
+    // The first kind word in table order that occurs in the game text.
+    msg.kindText[0] = '\0';
+    if (msg.accepted) {
+        const int kind = KindSearch().FirstWordInside(msg.bodyStart, msg.gameEnd);
+        if (kind >= 0) CopyText(msg.kindText, sizeof msg.kindText, GAME_KINDS[kind]);
+    }
+    if (!msg.accepted || !msg.hasWhiteTag) return;
+
+    ReadPlayers(msg, tags, white);
+    ReadKind(msg, tags);
+    ReadDate(msg, tags);
+    ReadResult(state, msg, tags);
 }

@@ -2,7 +2,6 @@
 // a scan.
 #include "engine/scan.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "engine/lf_store.h"
@@ -28,31 +27,19 @@ struct MailboxBuffer {
     void Release() { ReleaseLoadedFile(file); }
 };
 
-// Copies the Subject line after "subject:" up to its line end, cut at the
-// field's size and at the text's end.
-void CopySubjectLine(const char* from, char (&line)[256]) {
-    size_t n = 0;
-    while (n < sizeof line - 1 && from[n] != '\0' && from[n] != '\r' && from[n] != '\n') {
-        line[n] = from[n];
-        ++n;
-    }
-    line[n] = '\0';
-}
+// The game mails whose received date the date filter read, and found.
+struct DateReading {
+    int32_t sought = 0;
+    int32_t read = 0;
+};
 
-void ResetMessage(MessageScan& msg) {
-    msg.whiteName[0] = '\0';
-    msg.blackName[0] = '\0';
-    msg.resultText[0] = '\0';
-    msg.gameDate[0] = '\0';
-    msg.whiteRate = -1;
-    msg.blackRate = -1;
-}
+// ---- the set-up ----
 
-}  // namespace
-
-bool ScanMailbox(QuendalState& state, ShellServices& shell) {
+// The scan's start: its time and stamp, the date filter's reference date
+// (which may turn the filter off in the record), the list emptied and the
+// statistics cleared.
+void BeginScan(QuendalState& state, ScanRun& run, ShellServices& shell) {
     state.fileNotSaved = false;
-    ScanRun run;
     run.startTime = Now(state);
     run.startLocal = LocalTime(run.startTime);
     FormatText(state.scanStamp, sizeof state.scanStamp, "scanned in date: %s",
@@ -72,19 +59,20 @@ bool ScanMailbox(QuendalState& state, ShellServices& shell) {
 
     state.stats = PlayerStats{};
     std::memset(run.KindCounts, 0, sizeof run.KindCounts);
+}
 
-    // Readers work on a copy whose texts all end inside their fields.
-    const Preferences prefs = TerminatedTexts(state.prefs);
-
-    LoadedFile loaded;
+// The in-box read whole into buffer and made ready to scan: bare LF line
+// ends read as CR LF, NUL bytes as blanks, encoded mails decoded and expunged
+// ones left out, and two NULs behind the text. False, with its message shown,
+// when it cannot be read, is a binary store or does not fit in memory.
+bool LoadMailbox(const Preferences& prefs, QuendalState& state, ScanRun& run, MailboxBuffer& buffer,
+                 ShellServices& shell) {
+    LoadedFile& loaded = buffer.file;
     LoadStatus status = state.loadInBox ? state.loadInBox(prefs.inBoxPath, MAILBOX_RESERVE, loaded)
                                         : LoadWholeFile(prefs.inBoxPath, MAILBOX_RESERVE, loaded);
-    if (status == LoadStatus::OK &&
-        RefuseBinaryStore(loaded.data, loaded.size, prefs.inBoxPath, state, shell)) {
-        ReleaseLoadedFile(loaded);
+    if (status == LoadStatus::OK && RefuseBinaryStore(loaded.data, loaded.size, prefs.inBoxPath, state, shell)) {
         return false;
     }
-    // An in-box with bare LF line ends is read as if every LF were CR LF.
     if (status == LoadStatus::OK) status = ExpandBareLineEnds(loaded, MAILBOX_RESERVE);
     if (status == LoadStatus::CANT_OPEN) {
         FormatText(state.textBuffer, sizeof state.textBuffer, "Error: I can't open file \"%s\".",
@@ -98,102 +86,123 @@ bool ScanMailbox(QuendalState& state, ShellServices& shell) {
         shell.ShowMessage(state.textBuffer, MSG_INFORMATION);
         return false;
     }
-    MailboxBuffer buffer;
-    buffer.file = loaded;
     run.mailbox = loaded.data;
     run.mailboxSize = loaded.size;
 
     // From here on the only NUL bytes of the text are the two behind it, so
     // no forward search stops inside the in-box.
     ReplaceByte(run.mailbox, run.mailboxSize, '\0', ' ');
-    // Encoded bodies and Subjects decoded, expunged messages left out.
     run.mailboxSize = NormaliseMailCopy(run.mailbox, run.mailboxSize);
     run.mailboxEnd = run.mailbox + run.mailboxSize;
     run.mailboxEnd[0] = '\0';
     run.mailboxEnd[1] = '\0';
+    return true;
+}
 
-    // The PGN file must never be the in-box itself (opening it would empty or
-    // overwrite the user's mail), nor the current preference file (the exit
-    // save would write the record over the games).
-    const bool create = prefs.openMode == OPEN_CREATE;
-    if (SameFile(prefs.inBoxPath, prefs.pgnPath) || SameFile(state.preferencePath, prefs.pgnPath) ||
-        !run.pgnFile.Open(prefs.pgnPath, create)) {
-        FormatText(state.textBuffer, sizeof state.textBuffer,
-                   "Error: I can't open (or create) output PGN games file \"%s\".", prefs.pgnPath);
-        shell.ShowMessage(state.textBuffer, MSG_INFORMATION);
-        return false;
+// The PGN file opened (and locked) for the whole scan. It must never be the
+// in-box itself (opening it would empty or overwrite the user's mail), nor
+// the current preference file (the exit save would write the record over
+// the games). False, with its message shown, when it cannot be opened.
+bool OpenPgnFile(const Preferences& prefs, QuendalState& state, ScanRun& run, ShellServices& shell) {
+    if (!SameFile(prefs.inBoxPath, prefs.pgnPath) && !SameFile(state.preferencePath, prefs.pgnPath) &&
+        run.pgnFile.Open(prefs.pgnPath, prefs.openMode == OPEN_CREATE)) {
+        return true;
     }
+    FormatText(state.textBuffer, sizeof state.textBuffer,
+               "Error: I can't open (or create) output PGN games file \"%s\".", prefs.pgnPath);
+    shell.ShowMessage(state.textBuffer, MSG_INFORMATION);
+    return false;
+}
 
-    state.counters = ScanCounters{};
-    shell.DrawCounters(state.counters);
+// ---- one message ----
 
-    run.separator = PreparedPattern(SeparatorOf(prefs.mailKind));
-    run.subjectText = PreparedPattern(prefs.subjectText);
-    run.cursor = run.mailbox;
-    ScanLandmarks landmarks;
+// Copies the Subject line after "subject:" up to its line end, cut at the
+// field's size and at the text's end.
+void CopySubjectLine(const char* from, char (&line)[256]) {
+    size_t n = 0;
+    while (n < sizeof line - 1 && from[n] != '\0' && from[n] != '\r' && from[n] != '\n') {
+        line[n] = from[n];
+        ++n;
+    }
+    line[n] = '\0';
+}
 
-    // A write that failed ends the loop: the disk is full, and the games of
-    // this scan are taken back after it.
+void ResetMessage(MessageScan& msg, char* bodyStart) {
+    msg.whiteName[0] = '\0';
+    msg.blackName[0] = '\0';
+    msg.resultText[0] = '\0';
+    msg.gameDate[0] = '\0';
+    msg.whiteRate = -1;
+    msg.blackRate = -1;
+    msg.bodyStart = bodyStart;
+    msg.badHeader = 0;
+    msg.accepted = 1;
+}
+
+// The steps of a message whose Subject matched, from its body's start to its
+// verdict: cut it, read and compare its received date, read its game, filter
+// it, and write and count the game it still is.
+void ReadMessage(const Preferences& prefs, QuendalState& state, ScanRun& run, ScanLandmarks& landmarks,
+                 MessageScan& msg, DateReading& dates, ShellServices& shell) {
+    CutMessage(prefs, run, landmarks, msg);
+    if (!msg.badHeader && msg.accepted && prefs.dateFilter) {
+        ReadReceivedDate(prefs, run, msg);
+        ++dates.sought;
+        if (!msg.badHeader) ++dates.read;
+    }
+    if (msg.badHeader || !msg.accepted) return;
+    if (prefs.dateFilter) CompareReceivedDate(prefs, run, msg);
+    ReadPgnTags(prefs, state, msg);
+    if (msg.accepted && !msg.hasWhiteTag) ReadPlainHeader(msg);
+    if (!msg.badHeader && msg.accepted) ApplyGameFilters(prefs, msg);
+    if (!msg.badHeader && msg.accepted) {
+        OutputGame(prefs, state, run, landmarks, msg, shell);
+        TallyGame(prefs, state, run, msg);
+    }
+}
+
+void CountVerdict(const MessageScan& msg, ScanCounters& counters) {
+    if (msg.badHeader) {
+        counters.unrecognizedHeaders++;
+    } else if (!msg.accepted) {
+        counters.subjectOnly++;
+    }
+}
+
+// The loop from one Subject header to the next. A write that failed ends
+// it: the disk is full, and the games of this scan are taken back after it.
+void ScanMessages(const Preferences& prefs, QuendalState& state, ScanRun& run, ScanLandmarks& landmarks,
+                  DateReading& dates, ShellServices& shell) {
     MessageScan msg;
-    int32_t datesSought = 0;  // game mails whose received date the date filter read
-    int32_t datesRead = 0;    // ... and found
     while (run.cursor < run.mailboxEnd && !run.pgnFile.Failed()) {
         char* afterSubject = landmarks.subject.Find(run.cursor);
         if (afterSubject == nullptr) break;
-        msg.resumeAt = afterSubject;
         state.counters.messagesScanned++;
         CopySubjectLine(afterSubject, msg.subjectLine);
-        run.cursor = afterSubject;
-
-        if (prefs.subjectText[0] != '\0' &&
-            FindText(msg.subjectLine, run.subjectText, SEARCH_FORWARD, nullptr) == nullptr) {
-            shell.DrawCounters(state.counters);
-            run.cursor = msg.resumeAt;
-            continue;
-        }
-
-        ResetMessage(msg);
-        char* bodyStart = landmarks.headerEnd.Find(run.cursor);
-        if (bodyStart == nullptr) break;  // no verdict, no repaint
-        run.cursor = bodyStart;
-        msg.bodyStart = bodyStart;
-        msg.badHeader = 0;
-        msg.accepted = 1;
-
-        CutMessage(prefs, run, landmarks, msg);
-
-        if (!msg.badHeader && msg.accepted && prefs.dateFilter) {
-            ReadReceivedDate(prefs, run, msg);
-            ++datesSought;
-            if (!msg.badHeader) ++datesRead;
-        }
-
-        if (!msg.badHeader && msg.accepted) {
-            if (prefs.dateFilter) CompareReceivedDate(prefs, run, msg);
-            ReadPgnTags(prefs, state, msg);
-            if (msg.accepted && !msg.hasWhiteTag) ReadPlainHeader(msg);
-            if (!msg.badHeader && msg.accepted) ApplyGameFilters(prefs, msg);
-            if (!msg.badHeader && msg.accepted) {
-                OutputGame(prefs, state, run, landmarks, msg, shell);
-                TallyGame(prefs, state, run, msg);
-            }
-        }
-
-        if (msg.badHeader) {
-            state.counters.unrecognizedHeaders++;
-        } else if (!msg.accepted) {
-            state.counters.subjectOnly++;
+        msg.resumeAt = run.cursor = afterSubject;
+        if (prefs.subjectText[0] == '\0' ||
+            FindText(msg.subjectLine, run.subjectText, SEARCH_FORWARD, nullptr) != nullptr) {
+            char* bodyStart = landmarks.headerEnd.Find(run.cursor);
+            if (bodyStart == nullptr) break;  // no verdict, no repaint
+            run.cursor = bodyStart;
+            ResetMessage(msg, bodyStart);
+            ReadMessage(prefs, state, run, landmarks, msg, dates, shell);
+            CountVerdict(msg, state.counters);
         }
         shell.DrawCounters(state.counters);
         run.cursor = msg.resumeAt;
     }
+}
 
-    // The PGN file stays open, and locked, until the report list is written.
-    // A scan whose games did not all reach it leaves the file as it was
-    // before the scan (the old games of append mode, an empty file in create
-    // mode) and completes nothing: no last-scan time that would make the
-    // next scan skip these games, no report list, no final message and no
-    // program start.
+// ---- the end ----
+
+// The PGN file stays open, and locked, until the report list is written. A
+// scan whose games did not all reach it leaves the file as it was before
+// the scan (the old games of append mode, an empty file in create mode) and
+// completes nothing: no last-scan time that would make the next scan skip
+// these games, no report list, no final message and no program start.
+void EndScan(const Preferences& prefs, QuendalState& state, ScanRun& run, MailboxBuffer& buffer,
+             const DateReading& dates, ShellServices& shell) {
     const bool pgnWritten = run.pgnFile.Finish();
     if (!pgnWritten) run.pgnFile.TakeBack();
     AppendSummary(prefs, state, run, shell);
@@ -208,9 +217,33 @@ bool ScanMailbox(QuendalState& state, ShellServices& shell) {
                    "this scan were saved.",
                    prefs.pgnPath);
         shell.ShowMessage(state.textBuffer, MSG_INFORMATION);
-        return true;
+        return;
     }
     CompleteScan(state, shell, run.pgnFile);
-    HintAtUnreadDates(datesSought, datesRead, state, shell);
+    HintAtUnreadDates(dates.sought, dates.read, state, shell);
+}
+
+}  // namespace
+
+bool ScanMailbox(QuendalState& state, ShellServices& shell) {
+    ScanRun run;
+    BeginScan(state, run, shell);
+    // Readers work on a copy whose texts all end inside their fields, made
+    // once the set-up has settled the date filter.
+    const Preferences prefs = TerminatedTexts(state.prefs);
+
+    MailboxBuffer buffer;
+    if (!LoadMailbox(prefs, state, run, buffer, shell)) return false;
+    if (!OpenPgnFile(prefs, state, run, shell)) return false;
+    state.counters = ScanCounters{};
+    shell.DrawCounters(state.counters);
+
+    run.separator = PreparedPattern(SeparatorOf(prefs.mailKind));
+    run.subjectText = PreparedPattern(prefs.subjectText);
+    run.cursor = run.mailbox;
+    ScanLandmarks landmarks;
+    DateReading dates;
+    ScanMessages(prefs, state, run, landmarks, dates, shell);
+    EndScan(prefs, state, run, buffer, dates, shell);
     return true;
 }

@@ -488,55 +488,63 @@ private:
     size_t lineStart_;
 };
 
-}  // namespace
+// ---- the four steps of the conversion ----
 
-bool ConvertTextGame(const char* begin, const char* end, bool stripRecentTags, std::string& out) {
-    if (begin == nullptr || end == nullptr || end < begin) return false;
-    // The move table's rule line begins with "--": a text without two dashes
-    // in a row holds no table, and is turned down before it is read line by
-    // line.
-    if (Text(begin, static_cast<size_t>(end - begin)).find("--") == Text::npos) return false;
-    LineCursor cursor{Text(begin, static_cast<size_t>(end - begin))};
+// What the text says around its move table.
+struct TableSetting {
+    Text headerWhite, headerBlack;  // the names of the table's "Move" header
+    Text playersText;               // the nearest " vs. " line before the table
+    Text matchText;                 // the line after it, which names the match
+    bool havePlayers = false;
+    bool haveMatch = false;
+};
+
+// A "Move" header with its rule of dashes on the next line: cursor moves
+// past the rule when there is one.
+bool TableStartsAt(Text line, LineCursor& cursor, Text& white, Text& black) {
+    if (!ReadMoveHeader(line, white, black)) return false;
+    LineCursor peek = cursor;
+    Text rule;
+    if (!peek.Next(rule) || !IsRuleLine(rule)) return false;
+    cursor = peek;
+    return true;
+}
+
+// Finds the header and its rule; the nearest " vs. " line before them is
+// the players' line, and the line after it names the match. cursor ends
+// just after the rule. False when the text holds no table.
+bool FindTable(LineCursor& cursor, TableSetting& setting) {
     Text line;
-
-    // Find the header and its rule; the nearest " vs. " line before them is
-    // the players' line, and the line after it names the match.
-    Text headerWhite, headerBlack, playersText, matchText;
-    bool havePlayers = false, haveMatch = false, afterPlayers = false, foundTable = false;
+    bool afterPlayers = false;
     while (cursor.Next(line)) {
-        if (ReadMoveHeader(line, headerWhite, headerBlack)) {
-            LineCursor peek = cursor;
-            Text rule;
-            if (peek.Next(rule) && IsRuleLine(rule)) {
-                cursor = peek;
-                foundTable = true;
-                break;
-            }
-        }
+        if (TableStartsAt(line, cursor, setting.headerWhite, setting.headerBlack)) return true;
         if (afterPlayers) {
-            matchText = line;
-            haveMatch = true;
+            setting.matchText = line;
+            setting.haveMatch = true;
         }
         afterPlayers = false;
         if (FindFold(line, " vs. ") != Text::npos) {
-            playersText = line;
-            havePlayers = true;
-            haveMatch = false;
+            setting.playersText = line;
+            setting.havePlayers = true;
+            setting.haveMatch = false;
             afterPlayers = true;
         }
     }
-    if (!foundTable) return false;
+    return false;
+}
 
-    // The rows, numbered from 1 without a gap; only the last may hold
-    // White's move alone.
-    std::vector<Text> moves;
+// The rows, numbered from 1 without a gap (only the last may hold White's
+// move alone), then the end line with the result, after blank lines if any.
+// False when a row is broken or the end line is missing.
+bool ReadRows(LineCursor& cursor, std::vector<Text>& moves, EndLine& endLine) {
     moves.reserve(MOVES_AT_ONCE);
     long expected = 1;
     bool whiteAlone = false;
+    Text line;
     bool haveLine = false;
     while ((haveLine = cursor.Next(line))) {
         Text white, black;
-        RowKind kind = ReadRow(line, expected, white, black);
+        const RowKind kind = ReadRow(line, expected, white, black);
         if (kind == RowKind::NotRow) break;
         if (kind == RowKind::Broken || whiteAlone) return false;
         moves.push_back(white);
@@ -548,28 +556,29 @@ bool ConvertTextGame(const char* begin, const char* end, bool stripRecentTags, s
         ++expected;
     }
     while (haveLine && IsBlankLine(line)) haveLine = cursor.Next(line);
-    EndLine endLine;
-    if (!haveLine || !ReadEndLine(line, endLine)) return false;
+    return haveLine && ReadEndLine(line, endLine);
+}
 
-    // A second table would be lost by converting the first one only.
+// Whether the rest of the text after the end line holds a second table,
+// which converting the first one only would lose.
+bool HoldsAnotherTable(LineCursor cursor) {
+    Text line, white, black;
     while (cursor.Next(line)) {
-        Text w, b;
-        if (ReadMoveHeader(line, w, b)) {
-            LineCursor peek = cursor;
-            Text rule;
-            if (peek.Next(rule) && IsRuleLine(rule)) return false;
-        }
+        if (TableStartsAt(line, cursor, white, black)) return true;
     }
+    return false;
+}
 
-    // Converting must never drop text that a reader would miss.
-    if (HoldsMoreThanTheGame(cursor.text, headerWhite, headerBlack)) return false;
-
-    Text white = headerWhite, black = headerBlack, whiteRating, blackRating;
+// The seven standard tags, the ratings that are numbers, then Variant and
+// TimeControl unless stripRecentTags; the empty line after them. False when
+// the players' line does not agree with the table or a value is too long.
+bool WriteTags(const TableSetting& setting, const EndLine& endLine, bool stripRecentTags, std::string& pgn) {
+    Text white = setting.headerWhite, black = setting.headerBlack, whiteRating, blackRating;
     std::string date = "????.??.??";
-    if (havePlayers) {
+    if (setting.havePlayers) {
         PlayersLine players;
-        if (!ReadPlayersLine(playersText, players) || !StartsWithFold(players.white, headerWhite) ||
-            !StartsWithFold(players.black, headerBlack))
+        if (!ReadPlayersLine(setting.playersText, players) || !StartsWithFold(players.white, setting.headerWhite) ||
+            !StartsWithFold(players.black, setting.headerBlack))
             return false;
         white = players.white;
         black = players.black;
@@ -578,12 +587,8 @@ bool ConvertTextGame(const char* begin, const char* end, bool stripRecentTags, s
         date = GameDate(players.dateText);
     }
     MatchLine match;
-    if (haveMatch) ReadMatchLine(matchText, match);
+    if (setting.haveMatch) ReadMatchLine(setting.matchText, match);
 
-    // Room for the usual game at once: its movetext is shorter than the
-    // table it comes from.
-    std::string pgn;
-    pgn.reserve(std::min(static_cast<size_t>(end - begin), GAME_AT_ONCE) + 1024);
     bool fits = AppendTag(pgn, "Event", match.event) && AppendTag(pgn, "Site", "?") &&
                 AppendTag(pgn, "Date", date) && AppendTag(pgn, "Round", "-") &&
                 AppendTag(pgn, "White", white) && AppendTag(pgn, "Black", black) &&
@@ -595,15 +600,19 @@ bool ConvertTextGame(const char* begin, const char* end, bool stripRecentTags, s
         fits = AppendTag(pgn, "TimeControl", match.timeControl);
     if (!fits) return false;
     pgn += "\r\n";
+    return true;
+}
 
+// The moves with their numbers, the end text as a comment (whole on one
+// line when it fits in one, else broken between its words) and the result.
+// False when a token is longer than a movetext line.
+bool WriteMoves(const std::vector<Text>& moves, const EndLine& endLine, std::string& pgn) {
     MovetextWriter movetext(pgn);
     for (size_t i = 0; i < moves.size(); ++i) {
         if (i % 2 == 0 && !movetext.Add(std::to_string(i / 2 + 1) + ".")) return false;
         if (!movetext.Add(moves[i])) return false;
     }
     if (endLine.hasComment) {
-        // The end text stays whole on one line when it fits in one; a longer
-        // one is broken between its words.
         const std::vector<Text>& words = endLine.commentWords;
         std::string comment = "{";
         for (size_t i = 0; i < words.size(); ++i) comment += (i == 0 ? "" : " ") + std::string(words[i]);
@@ -617,8 +626,36 @@ bool ConvertTextGame(const char* begin, const char* end, bool stripRecentTags, s
             }
         }
     }
-    if (!movetext.Add(endLine.result)) return false;
+    return movetext.Add(endLine.result);
+}
 
+}  // namespace
+
+bool ConvertTextGame(const char* begin, const char* end, bool stripRecentTags, std::string& out) {
+    if (begin == nullptr || end == nullptr || end < begin) return false;
+    const Text text(begin, static_cast<size_t>(end - begin));
+    // The move table's rule line begins with "--": a text without two dashes
+    // in a row holds no table, and is turned down before it is read line by
+    // line.
+    if (text.find("--") == Text::npos) return false;
+
+    LineCursor cursor{text};
+    TableSetting setting;
+    if (!FindTable(cursor, setting)) return false;
+    std::vector<Text> moves;
+    EndLine endLine;
+    if (!ReadRows(cursor, moves, endLine)) return false;
+    // Converting must never drop text that a reader would miss.
+    if (HoldsAnotherTable(cursor) ||
+        HoldsMoreThanTheGame(cursor.text, setting.headerWhite, setting.headerBlack)) {
+        return false;
+    }
+
+    // Room for the usual game at once: its movetext is shorter than the
+    // table it comes from.
+    std::string pgn;
+    pgn.reserve(std::min(text.size(), GAME_AT_ONCE) + 1024);
+    if (!WriteTags(setting, endLine, stripRecentTags, pgn) || !WriteMoves(moves, endLine, pgn)) return false;
     out.swap(pgn);
     return true;
 }

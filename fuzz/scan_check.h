@@ -128,14 +128,23 @@ inline bool HasMessageStartingWith(const RecordingShell& shell, const std::strin
     return false;
 }
 
-inline std::string RunScanInput(const uint8_t* data, size_t size, const std::string& dir,
-                                const ScanWatch& watch = ScanWatch()) {
-    ClearDirectory(dir);
-    InputReader in(data, size);
+// ---- the steps of RunScanInput ----
 
-    QuendalState state;
-    StartupLoad(state, dir.c_str());
-    state.clock = [] { return FIXED_NOW; };
+// One case, as the input's first bytes set it.
+struct ScanCase {
+    bool lastScanRecord;   // a LastScan.dat record for the in-box
+    bool oldFiles;         // old PGN and report list files in place
+    PathCase paths;
+    int programResult;     // what the program start answers
+    std::string time36;    // the LastScan.dat record's time bytes
+    std::string inBox;     // the in-box's bytes
+    std::string inBoxPath, pgnPath;
+    char reportPath[PREF_TEXT_SIZE];
+};
+
+// Reads the case and sets the preference record of state from it.
+inline ScanCase ReadScanCase(InputReader& in, const std::string& dir, QuendalState& state) {
+    ScanCase c;
     Preferences& prefs = state.prefs;
     prefs.mailKind = SmallOrRaw(in.Byte(), 5);
     prefs.openMode = SmallOrRaw(in.Byte(), 4);
@@ -146,135 +155,122 @@ inline std::string RunScanInput(const uint8_t* data, size_t size, const std::str
     prefs.skipAborted = (flags & 8) ? 1 : 0;
     prefs.runProgram = (flags & 16) ? 1 : 0;
     prefs.exitAfterRun = (flags & 32) ? 1 : 0;
-    const bool lastScanRecord = (flags & 64) != 0;
-    const bool oldFiles = (flags & 128) != 0;
+    c.lastScanRecord = (flags & 64) != 0;
+    c.oldFiles = (flags & 128) != 0;
     prefs.dateMode = SmallOrRaw(in.Byte(), 3);
     prefs.minOpponentRate = in.Int16();
     const uint8_t caseByte = in.Byte();
-    const PathCase paths = static_cast<PathCase>(caseByte & 0x0F);
-    const int programResult = PROGRAM_RESULTS[(caseByte >> 4) & 7];
+    c.paths = static_cast<PathCase>(caseByte & 0x0F);
+    c.programResult = PROGRAM_RESULTS[(caseByte >> 4) & 7];
     TextField(in, prefs.subjectText);
     TextField(in, prefs.nickname);
-    const std::string time36 = lastScanRecord ? in.Bytes(36) : std::string();
-    const std::string inBox = in.Rest();
+    c.time36 = c.lastScanRecord ? in.Bytes(36) : std::string();
+    c.inBox = in.Rest();
     CopyField(prefs.programPath, "chessbase");
     // Every '%' form the launch must not take for a format, and four "%s".
     CopyField(prefs.commandLine, "-f %s %d %n %x %%s %s%s%s %");
 
-    std::string inBoxPath = dir + "/IN.MBX";
-    std::string pgnPath = dir + "/games.pgn";
-    switch (paths) {
-        case PGN_IS_IN_BOX: pgnPath = inBoxPath; break;
-        case PGN_UNDER_A_FILE: pgnPath = inBoxPath + "/x.pgn"; break;
-        case REPORT_IS_IN_BOX: inBoxPath = dir + "/games.LST"; break;
-        case PGN_ENDS_IN_LST: pgnPath = dir + "/games.lst"; break;
-        case PGN_WITHOUT_DOT: pgnPath = dir + "/games"; break;
-        case IN_BOX_IS_DIRECTORY: inBoxPath = dir + "/inbox.d"; break;
-        case IN_BOX_IS_LAST_SCAN: inBoxPath = state.lastScanPath; break;
-        case PGN_IS_LAST_SCAN: pgnPath = state.lastScanPath; break;
-        case PGN_IS_DIRECTORY: pgnPath = dir + "/out.d"; break;
+    c.inBoxPath = dir + "/IN.MBX";
+    c.pgnPath = dir + "/games.pgn";
+    switch (c.paths) {
+        case PGN_IS_IN_BOX: c.pgnPath = c.inBoxPath; break;
+        case PGN_UNDER_A_FILE: c.pgnPath = c.inBoxPath + "/x.pgn"; break;
+        case REPORT_IS_IN_BOX: c.inBoxPath = dir + "/games.LST"; break;
+        case PGN_ENDS_IN_LST: c.pgnPath = dir + "/games.lst"; break;
+        case PGN_WITHOUT_DOT: c.pgnPath = dir + "/games"; break;
+        case IN_BOX_IS_DIRECTORY: c.inBoxPath = dir + "/inbox.d"; break;
+        case IN_BOX_IS_LAST_SCAN: c.inBoxPath = state.lastScanPath; break;
+        case PGN_IS_LAST_SCAN: c.pgnPath = state.lastScanPath; break;
+        case PGN_IS_DIRECTORY: c.pgnPath = dir + "/out.d"; break;
         case PGN_IS_IN_BOX_SPELT_OTHERWISE:
-            pgnPath = inBoxPath;
-            inBoxPath = dir + "/./IN.MBX";
+            c.pgnPath = c.inBoxPath;
+            c.inBoxPath = dir + "/./IN.MBX";
             break;
         default: break;
     }
-    CopyField(prefs.inBoxPath, inBoxPath.c_str());
-    CopyField(prefs.pgnPath, pgnPath.c_str());
-    char reportPath[PREF_TEXT_SIZE];
-    CopyText(reportPath, sizeof reportPath, pgnPath.c_str());
-    ReplaceExtension(reportPath, ".LST");
-    if (EqualsNoCase(reportPath, pgnPath.c_str())) ReplaceExtension(reportPath, ".LS");
+    CopyField(prefs.inBoxPath, c.inBoxPath.c_str());
+    CopyField(prefs.pgnPath, c.pgnPath.c_str());
+    CopyText(c.reportPath, sizeof c.reportPath, c.pgnPath.c_str());
+    ReplaceExtension(c.reportPath, ".LST");
+    if (EqualsNoCase(c.reportPath, c.pgnPath.c_str())) ReplaceExtension(c.reportPath, ".LS");
+    return c;
+}
 
-    // The files as the user left them.
-    if (lastScanRecord && paths != PGN_IS_LAST_SCAN) {
-        WriteWhole(state.lastScanPath, LastScanRecordBytes(time36, inBoxPath));
+// The files as the user left them.
+inline void PlaceFiles(const ScanCase& c, const QuendalState& state) {
+    if (c.lastScanRecord && c.paths != PGN_IS_LAST_SCAN) {
+        WriteWhole(state.lastScanPath, LastScanRecordBytes(c.time36, c.inBoxPath));
     }
-    if (oldFiles) {
-        if (paths != PGN_IS_IN_BOX && paths != PGN_IS_IN_BOX_SPELT_OTHERWISE &&
-            paths != PGN_UNDER_A_FILE && paths != PGN_IS_DIRECTORY) {
-            WriteWhole(pgnPath, std::string("OLD PGN\r\n\0\xff no newline", 21));
+    if (c.oldFiles) {
+        if (c.paths != PGN_IS_IN_BOX && c.paths != PGN_IS_IN_BOX_SPELT_OTHERWISE &&
+            c.paths != PGN_UNDER_A_FILE && c.paths != PGN_IS_DIRECTORY) {
+            WriteWhole(c.pgnPath, std::string("OLD PGN\r\n\0\xff no newline", 21));
         }
-        if (paths != REPORT_IS_IN_BOX) WriteWhole(reportPath, "OLD REPORT\r\n");
+        if (c.paths != REPORT_IS_IN_BOX) WriteWhole(c.reportPath, "OLD REPORT\r\n");
     }
-    if (paths == IN_BOX_IS_DIRECTORY) {
-        mkdir(inBoxPath.c_str(), 0755);
-    } else if (paths != IN_BOX_MISSING) {
-        WriteWhole(inBoxPath, inBox);
+    if (c.paths == IN_BOX_IS_DIRECTORY) {
+        mkdir(c.inBoxPath.c_str(), 0755);
+    } else if (c.paths != IN_BOX_MISSING) {
+        WriteWhole(c.inBoxPath, c.inBox);
     }
-    if (paths == PGN_IS_DIRECTORY) mkdir(pgnPath.c_str(), 0755);
+    if (c.paths == PGN_IS_DIRECTORY) mkdir(c.pgnPath.c_str(), 0755);
+}
 
-    const FileSnapshot inBoxBefore = FileSnapshot::Of(inBoxPath);
-    const FileSnapshot pgnBefore = FileSnapshot::Of(pgnPath);
-    const FileSnapshot reportBefore = FileSnapshot::Of(reportPath);
-    const FileSnapshot lastScanBefore = FileSnapshot::Of(state.lastScanPath);
-    const Preferences prefsBefore = prefs;
+// The four files of a case at one moment.
+struct ScanFiles {
+    FileSnapshot inBox, pgn, report, lastScan;
 
-    WatchedShell shell(watch);
-    shell.programResult = programResult;
-    const ScanCounters previous = {7, 7, 7, 7};
-    state.counters = previous;
-
-    // The in-box buffer's size, when the in-box is a file that will load.
-    size_t bufferSize = 0;
-    if (inBoxBefore.exists && !inBoxBefore.isDirectory) {
-        const std::string& b = inBoxBefore.bytes;
-        size_t lineFeeds = 0;
-        for (char c : b) lineFeeds += (c == '\n');
-        const bool expands = b.find('\r') == std::string::npos && lineFeeds > 0;
-        bufferSize = b.size() + (expands ? lineFeeds : 0) + MAILBOX_RESERVE;
+    static ScanFiles Of(const ScanCase& c, const QuendalState& state) {
+        return {FileSnapshot::Of(c.inBoxPath), FileSnapshot::Of(c.pgnPath), FileSnapshot::Of(c.reportPath),
+                FileSnapshot::Of(state.lastScanPath)};
     }
-    if (watch.before) watch.before(bufferSize);
-    const bool started = ScanMailbox(state, shell);
-    if (watch.after) watch.after();
+};
 
-    Findings f;
-    const FileSnapshot inBoxAfter = FileSnapshot::Of(inBoxPath);
-    const FileSnapshot pgnAfter = FileSnapshot::Of(pgnPath);
-    const FileSnapshot reportAfter = FileSnapshot::Of(reportPath);
-    const FileSnapshot lastScanAfter = FileSnapshot::Of(state.lastScanPath);
+// The in-box buffer's size, when the in-box is a file that will load.
+inline size_t InBoxBufferSize(const FileSnapshot& inBox) {
+    if (!inBox.exists || inBox.isDirectory) return 0;
+    const std::string& b = inBox.bytes;
+    size_t lineFeeds = 0;
+    for (char ch : b) lineFeeds += (ch == '\n');
+    const bool expands = b.find('\r') == std::string::npos && lineFeeds > 0;
+    return b.size() + (expands ? lineFeeds : 0) + MAILBOX_RESERVE;
+}
+
+// A scan that could not start: one error message, no file touched, nothing
+// listed, counted or started, and a cause that explains it.
+inline void CheckFailedStart(Findings& f, const ScanCase& c, const ScanFiles& before, const ScanFiles& after,
+                             const QuendalState& state, const RecordingShell& shell, const ScanCounters& previous) {
+    f.Expect(shell.messages.size() == 1, "a scan that could not start showed not one message");
+    f.Expect(!shell.messages.empty() && StartsWith(shell.messages[0].text, "Error: ") &&
+                 shell.messages[0].style == MSG_INFORMATION,
+             "a scan that could not start showed no error message");
+    f.Expect(after.pgn.SameAs(before.pgn), "a scan that could not start touched the PGN file");
+    f.Expect(after.report.SameAs(before.report), "a scan that could not start touched the report list file");
+    f.Expect(after.lastScan.SameAs(before.lastScan), "a scan that could not start touched LastScan.dat");
+    f.Expect(shell.lines.empty(), "a scan that could not start left lines in the report list");
+    f.Expect(std::memcmp(&state.counters, &previous, sizeof previous) == 0,
+             "a scan that could not start changed the counters");
+    f.Expect(shell.programs.empty() && shell.exitCommands == 0, "a scan that could not start started a program");
+    // A binary mail store is refused as it stands.
+    const bool binaryStore =
+        BinaryStoreOf(before.inBox.bytes.data(), static_cast<uint32_t>(before.inBox.bytes.size())) != nullptr;
+    const bool mayFail = c.paths == PGN_IS_IN_BOX || c.paths == PGN_UNDER_A_FILE || c.paths == IN_BOX_MISSING ||
+                         c.paths == IN_BOX_IS_DIRECTORY || c.paths == PGN_IS_DIRECTORY ||
+                         c.paths == PGN_IS_IN_BOX_SPELT_OTHERWISE || binaryStore;
+    f.Expect(mayFail, "a scan with usable files did not start");
+}
+
+// The counters and the report list of a scan that ran agree.
+inline void CheckCountersAndList(Findings& f, const Preferences& before, const QuendalState& state,
+                                 const RecordingShell& shell) {
     const ScanCounters& c = state.counters;
-
-    f.Expect(inBoxAfter.SameAs(inBoxBefore), "the in-box was changed");
-    f.Expect(std::strcmp(prefs.inBoxPath, prefsBefore.inBoxPath) == 0 &&
-                 std::strcmp(prefs.pgnPath, prefsBefore.pgnPath) == 0,
-             "the scan changed a path of the preference record");
-
-    if (!started) {
-        f.Expect(shell.messages.size() == 1, "a scan that could not start showed not one message");
-        f.Expect(!shell.messages.empty() && StartsWith(shell.messages[0].text, "Error: ") &&
-                     shell.messages[0].style == MSG_INFORMATION,
-                 "a scan that could not start showed no error message");
-        f.Expect(pgnAfter.SameAs(pgnBefore), "a scan that could not start touched the PGN file");
-        f.Expect(reportAfter.SameAs(reportBefore),
-                 "a scan that could not start touched the report list file");
-        f.Expect(lastScanAfter.SameAs(lastScanBefore),
-                 "a scan that could not start touched LastScan.dat");
-        f.Expect(shell.lines.empty(), "a scan that could not start left lines in the report list");
-        f.Expect(std::memcmp(&c, &previous, sizeof c) == 0,
-                 "a scan that could not start changed the counters");
-        f.Expect(shell.programs.empty() && shell.exitCommands == 0,
-                 "a scan that could not start started a program");
-        // A binary mail store is refused as it stands.
-        const bool binaryStore =
-            BinaryStoreOf(inBoxBefore.bytes.data(), static_cast<uint32_t>(inBoxBefore.bytes.size())) != nullptr;
-        const bool mayFail = paths == PGN_IS_IN_BOX || paths == PGN_UNDER_A_FILE ||
-                             paths == IN_BOX_MISSING || paths == IN_BOX_IS_DIRECTORY ||
-                             paths == PGN_IS_DIRECTORY || paths == PGN_IS_IN_BOX_SPELT_OTHERWISE ||
-                             binaryStore;
-        f.Expect(mayFail, "a scan with usable files did not start");
-        return f.First();
-    }
-
-    f.Expect(c.messagesScanned >= 0 && c.gamesFound >= 0 && c.unrecognizedHeaders >= 0 &&
-                 c.subjectOnly >= 0,
+    f.Expect(c.messagesScanned >= 0 && c.gamesFound >= 0 && c.unrecognizedHeaders >= 0 && c.subjectOnly >= 0,
              "a counter is negative");
-    f.Expect(static_cast<int64_t>(c.gamesFound) + c.unrecognizedHeaders + c.subjectOnly <=
-                 c.messagesScanned,
+    f.Expect(static_cast<int64_t>(c.gamesFound) + c.unrecognizedHeaders + c.subjectOnly <= c.messagesScanned,
              "more verdicts than messages");
     f.Expect(!shell.counterDraws.empty(), "the counters were never drawn");
 
-    const Preferences used = TerminatedTexts(prefs);
+    const Preferences used = TerminatedTexts(state.prefs);
     const size_t summaryLines = used.nickname[0] != '\0' ? 11 : 0;
     f.Expect(shell.lines.size() == 2 + static_cast<size_t>(c.gamesFound) + summaryLines,
              "the report list does not hold the head, the games and the summary");
@@ -282,85 +278,132 @@ inline std::string RunScanInput(const uint8_t* data, size_t size, const std::str
         f.Expect(shell.lines[static_cast<size_t>(i) + 2].size() == GAME_LINE_WIDTH,
                  "a game line is not 60 characters long");
     }
-    if (prefsBefore.dateFilter && prefsBefore.dateMode != DATE_TODAY &&
-        prefsBefore.dateMode != DATE_SINCE_LAST_SCAN) {
-        f.Expect(prefs.dateFilter == 0, "a date mode out of range left the date filter on");
+    if (before.dateFilter && before.dateMode != DATE_TODAY && before.dateMode != DATE_SINCE_LAST_SCAN) {
+        f.Expect(state.prefs.dateFilter == 0, "a date mode out of range left the date filter on");
     }
+}
 
-    // The PGN file.
-    const bool create = prefsBefore.openMode == OPEN_CREATE;
+// Create mode makes the file anew; any other mode keeps the old bytes as an
+// exact prefix; the games end it.
+inline void CheckPgnFile(Findings& f, const Preferences& before, const ScanFiles& was, const ScanFiles& is,
+                         int32_t games) {
+    const bool create = before.openMode == OPEN_CREATE;
     if (create) {
-        f.Expect(c.gamesFound > 0 || pgnAfter.bytes.empty(), "a new PGN file without games is not empty");
+        f.Expect(games > 0 || is.pgn.bytes.empty(), "a new PGN file without games is not empty");
     } else {
-        f.Expect(StartsWith(pgnAfter.bytes, pgnBefore.bytes),
-                 "appending lost bytes of the old PGN file");
-        f.Expect(c.gamesFound > 0 || pgnAfter.bytes == pgnBefore.bytes,
-                 "appending no game changed the PGN file");
+        f.Expect(StartsWith(is.pgn.bytes, was.pgn.bytes), "appending lost bytes of the old PGN file");
+        f.Expect(games > 0 || is.pgn.bytes == was.pgn.bytes, "appending no game changed the PGN file");
     }
-    if (c.gamesFound > 0) {
-        f.Expect(EndsWith(pgnAfter.bytes, "\r\n\r\n"), "the PGN file does not end with its last game");
-        f.Expect(pgnAfter.bytes.size() >= (create ? 0 : pgnBefore.bytes.size()) + 4u * c.gamesFound,
+    if (games > 0) {
+        f.Expect(EndsWith(is.pgn.bytes, "\r\n\r\n"), "the PGN file does not end with its last game");
+        f.Expect(is.pgn.bytes.size() >= (create ? 0 : was.pgn.bytes.size()) + 4u * static_cast<size_t>(games),
                  "the PGN file is shorter than its games");
     }
+}
 
-    if (c.gamesFound == 0) {
-        // After it, the hint of a date filter that read no date, when one
-        // was on and game mails went unread.
-        const bool hint = shell.messages.size() == 2 &&
-                          StartsWith(shell.messages[1].text, "The date filter took none of the ");
-        f.Expect((shell.messages.size() == 1 || hint) && !shell.messages.empty() &&
-                     shell.messages[0].text == "Sorry, I've not founded any chess games." &&
-                     shell.messages[0].style == MSG_INFORMATION,
-                 "a scan without games did not show only its message");
-        f.Expect(!hint || (used.dateFilter && c.unrecognizedHeaders > 0),
-                 "the date hint came without a date filter that read no date");
-        f.Expect(reportAfter.SameAs(reportBefore), "a scan without games touched the report list file");
-        f.Expect(lastScanAfter.SameAs(lastScanBefore) || paths == PGN_IS_LAST_SCAN,
-                 "a scan without games touched LastScan.dat");
-        f.Expect(shell.programs.empty(), "a scan without games started a program");
-        return f.First();
-    }
+// A scan without games shows its message (and the date hint when a date
+// filter read no date), and saves nothing more.
+inline void CheckNoGames(Findings& f, const ScanCase& c, const ScanFiles& was, const ScanFiles& is,
+                         const QuendalState& state, const RecordingShell& shell) {
+    const bool hint = shell.messages.size() == 2 && StartsWith(shell.messages[1].text, "The date filter took none of the ");
+    f.Expect((shell.messages.size() == 1 || hint) && !shell.messages.empty() &&
+                 shell.messages[0].text == "Sorry, I've not founded any chess games." &&
+                 shell.messages[0].style == MSG_INFORMATION,
+             "a scan without games did not show only its message");
+    f.Expect(!hint || (TerminatedTexts(state.prefs).dateFilter && state.counters.unrecognizedHeaders > 0),
+             "the date hint came without a date filter that read no date");
+    f.Expect(is.report.SameAs(was.report), "a scan without games touched the report list file");
+    f.Expect(is.lastScan.SameAs(was.lastScan) || c.paths == PGN_IS_LAST_SCAN,
+             "a scan without games touched LastScan.dat");
+    f.Expect(shell.programs.empty(), "a scan without games started a program");
+}
 
-    // LastScan.dat, then the report list file.
-    const bool saveRefused = HasMessageStartingWith(shell, "Error: I can't save last scanning date");
-    if (saveRefused) {
-        f.Expect(lastScanAfter.SameAs(lastScanBefore) || paths == PGN_IS_LAST_SCAN,
+// LastScan.dat holds the save's time for the in-box, or a refused save left
+// it alone; the report list file is the old bytes (none in create mode) and
+// the list, or a refused one left it alone.
+inline void CheckRegistryAndReport(Findings& f, const ScanCase& c, const Preferences& before, const ScanFiles& was,
+                                   const ScanFiles& is, QuendalState& state, const RecordingShell& shell) {
+    if (HasMessageStartingWith(shell, "Error: I can't save last scanning date")) {
+        f.Expect(is.lastScan.SameAs(was.lastScan) || c.paths == PGN_IS_LAST_SCAN,
                  "a refused save changed LastScan.dat");
     } else {
-        f.Expect(LastScanWellFormed(lastScanAfter.bytes), "LastScan.dat is not well formed after a save");
+        f.Expect(LastScanWellFormed(is.lastScan.bytes), "LastScan.dat is not well formed after a save");
         f.Expect(LoadLastScan(state) == 1, "the in-box saved is not found in LastScan.dat");
-        f.Expect(SameTime(state.lastScanTime, LocalTime(FIXED_NOW)),
-                 "LastScan.dat does not hold the time of the save");
+        f.Expect(SameTime(state.lastScanTime, LocalTime(FIXED_NOW)), "LastScan.dat does not hold the time of the save");
     }
     const bool reportRefused = HasMessageStartingWith(shell, "Error while opening list report file");
     if (reportRefused) {
-        f.Expect(reportAfter.SameAs(reportBefore), "a report list file that could not be opened changed");
+        f.Expect(is.report.SameAs(was.report), "a report list file that could not be opened changed");
     } else {
-        const std::string block = ReportBlock(shell.lines);
-        const std::string kept = create ? std::string() : reportBefore.bytes;
-        f.Expect(reportAfter.bytes == kept + block,
+        const std::string kept = before.openMode == OPEN_CREATE ? std::string() : was.report.bytes;
+        f.Expect(is.report.bytes == kept + ReportBlock(shell.lines),
                  "the report list file is not the old bytes followed by the list");
     }
-    if (paths == REPORT_IS_IN_BOX) f.Expect(reportRefused, "the report list was written over the in-box");
+    if (c.paths == REPORT_IS_IN_BOX) f.Expect(reportRefused, "the report list was written over the in-box");
+}
 
-    if (!prefsBefore.runProgram) {
-        f.Expect(!shell.messages.empty() &&
-                     StartsWith(shell.messages.back().text, "Import chess games terminated") &&
+// The scan ends with its summary message, or with the program start and the
+// Exit command that follows a start that was made.
+inline void CheckEnding(Findings& f, const ScanCase& c, const Preferences& before, const RecordingShell& shell) {
+    if (!before.runProgram) {
+        f.Expect(!shell.messages.empty() && StartsWith(shell.messages.back().text, "Import chess games terminated") &&
                      shell.messages.back().style == MSG_WARNING,
                  "the scan did not end with its summary message");
         f.Expect(shell.programs.empty(), "a program was started though none was to run");
-    } else {
-        f.Expect(shell.programs.size() == 1, "the program was not started once");
-        if (!shell.programs.empty()) {
-            f.Expect(StartsWith(shell.programs[0], "chessbase -f "), "the command does not begin with the program");
-            f.Expect(shell.programs[0].find('%' + std::string("n")) != std::string::npos,
-                     "a '%' of the command line was taken as a format");
-        }
-        const bool failed = programResult == 0 || programResult == 2 || programResult == 3 ||
-                            programResult == 11;
-        f.Expect(shell.exitCommands == ((!failed && prefsBefore.exitAfterRun) ? 1 : 0),
-                 "the Exit command does not follow the program start");
+        return;
     }
+    f.Expect(shell.programs.size() == 1, "the program was not started once");
+    if (!shell.programs.empty()) {
+        f.Expect(StartsWith(shell.programs[0], "chessbase -f "), "the command does not begin with the program");
+        f.Expect(shell.programs[0].find('%' + std::string("n")) != std::string::npos,
+                 "a '%' of the command line was taken as a format");
+    }
+    const int r = c.programResult;
+    const bool failed = r == 0 || r == 2 || r == 3 || r == 11;
+    f.Expect(shell.exitCommands == ((!failed && before.exitAfterRun) ? 1 : 0),
+             "the Exit command does not follow the program start");
+}
+
+// ---- the runner ----
+
+inline std::string RunScanInput(const uint8_t* data, size_t size, const std::string& dir,
+                                const ScanWatch& watch = ScanWatch()) {
+    ClearDirectory(dir);
+    InputReader in(data, size);
+    QuendalState state;
+    StartupLoad(state, dir.c_str());
+    state.clock = [] { return FIXED_NOW; };
+    const ScanCase c = ReadScanCase(in, dir, state);
+    PlaceFiles(c, state);
+
+    const ScanFiles before = ScanFiles::Of(c, state);
+    const Preferences prefsBefore = state.prefs;
+    WatchedShell shell(watch);
+    shell.programResult = c.programResult;
+    const ScanCounters previous = {7, 7, 7, 7};
+    state.counters = previous;
+    if (watch.before) watch.before(InBoxBufferSize(before.inBox));
+    const bool started = ScanMailbox(state, shell);
+    if (watch.after) watch.after();
+    const ScanFiles after = ScanFiles::Of(c, state);
+
+    Findings f;
+    f.Expect(after.inBox.SameAs(before.inBox), "the in-box was changed");
+    f.Expect(std::strcmp(state.prefs.inBoxPath, prefsBefore.inBoxPath) == 0 &&
+                 std::strcmp(state.prefs.pgnPath, prefsBefore.pgnPath) == 0,
+             "the scan changed a path of the preference record");
+    if (!started) {
+        CheckFailedStart(f, c, before, after, state, shell, previous);
+        return f.First();
+    }
+    CheckCountersAndList(f, prefsBefore, state, shell);
+    CheckPgnFile(f, prefsBefore, before, after, state.counters.gamesFound);
+    if (state.counters.gamesFound == 0) {
+        CheckNoGames(f, c, before, after, state, shell);
+        return f.First();
+    }
+    CheckRegistryAndReport(f, c, prefsBefore, before, after, state, shell);
+    CheckEnding(f, c, prefsBefore, shell);
     return f.First();
 }
 

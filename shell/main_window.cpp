@@ -167,40 +167,52 @@ extern "C" LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LP
     }
 }
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR, int) {
-    QuendalState state;
-    Shell shell(state);
-    ShellWindow& window = shell.window;
-    shell.preferences.state = &state;
+namespace {
+
+// ---- the steps of WinMain ----
+
+void ConnectPreferences(Shell& shell) {
+    shell.preferences.state = &shell.state;
     shell.preferences.shell = &shell.services;
     shell.preferences.repaintPanel = [&shell] { PaintReportPanel(shell.window, shell.state.counters); };
-    activeShell = &shell;
+}
 
-    if (previousInstance == nullptr) {
-        WNDCLASSA windowClass = {};
-        windowClass.style = CS_OWNDC;
-        windowClass.lpfnWndProc = WndProc;
-        windowClass.cbClsExtra = 0;
-        windowClass.cbWndExtra = 0;
-        windowClass.hInstance = instance;
-        windowClass.hIcon = LoadIconA(instance, "MiaIcona");
-        windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
-        windowClass.hbrBackground = CreateSolidBrush(FACE_COLOUR);
-        windowClass.lpszMenuName = "MioMenu";
-        windowClass.lpszClassName = WINDOW_CLASS;
-        RegisterClassA(&windowClass);
-    }
+void RegisterWindowClass(HINSTANCE instance) {
+    WNDCLASSA windowClass = {};
+    windowClass.style = CS_OWNDC;
+    windowClass.lpfnWndProc = WndProc;
+    windowClass.cbClsExtra = 0;
+    windowClass.cbWndExtra = 0;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(instance, "MiaIcona");
+    windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+    windowClass.hbrBackground = CreateSolidBrush(FACE_COLOUR);
+    windowClass.lpszMenuName = "MioMenu";
+    windowClass.lpszClassName = WINDOW_CLASS;
+    RegisterClassA(&windowClass);
+}
 
-    // WndProc captures mainWindow and makes the ReportList during this call.
+// The main window, not yet shown, with its own device context and the
+// panel's colours. WndProc captures mainWindow and makes the ReportList
+// during the creation.
+void CreateMainWindow(ShellWindow& window, HINSTANCE instance) {
     CreateWindowExA(0, WINDOW_CLASS, WINDOW_TITLE, WS_OVERLAPPED, WINDOW_X, WINDOW_Y, WINDOW_WIDTH,
                     WINDOW_HEIGHT, nullptr, nullptr, instance, nullptr);
     window.panelDC = GetDC(window.mainWindow);
     window.palette = MakePalette();
+}
 
+// The start-up load in the folder Quendal starts in (its path cut to 253
+// characters).
+void LoadStartFolder(QuendalState& state) {
     char currentDirectory[PREF_TEXT_SIZE] = {};
     CurrentDirectory(currentDirectory, START_DIRECTORY_LENGTH);
     StartupLoad(state, currentDirectory);
+}
 
+// The fixed-pitch font of the panel and the list, selected into panelDC; its
+// height spaces the counter lines.
+void SelectReportFont(ShellWindow& window) {
     window.reportFont = CreateFontA(-10, 0, 0, 0, FW_SEMIBOLD, FALSE, FALSE, FALSE, ANSI_CHARSET,
                                     OUT_CHARACTER_PRECIS, CLIP_STROKE_PRECIS, DEFAULT_QUALITY,
                                     FF_MODERN | DEFAULT_PITCH, "Courier");
@@ -208,24 +220,50 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR, int) {
     TEXTMETRICA metrics = {};
     GetTextMetricsA(window.panelDC, &metrics);
     window.lineHeight = metrics.tmHeight;
+}
 
-    PaintReportPanel(window, state.counters);
+void ShowMainWindow(const ShellWindow& window, const ScanCounters& counters) {
+    PaintReportPanel(window, counters);
     ShowWindow(window.mainWindow, SW_SHOW);  // the show command given to WinMain is not used
     SendMessageA(window.ReportList, WM_SETFONT, reinterpret_cast<WPARAM>(window.reportFont), 1);
+}
 
-    // GetMessageA answers -1 on failure: that ends the loop too.
+// Until the Exit command (or a failure of GetMessageA, which answers -1);
+// gives the exit code.
+int RunMessageLoop() {
     MSG message = {};
     BOOL got;
     while ((got = GetMessageA(&message, nullptr, 0, 0)) > 0) {
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
-    const int exitCode = got == 0 ? static_cast<int>(message.wParam) : 0;
+    return got == 0 ? static_cast<int>(message.wParam) : 0;
+}
 
-    SelectObject(window.panelDC, window.previousFont);
-    DeleteObject(window.reportFont);
+// The font given back, the exit save, the dialog's brushes released.
+void EndShell(Shell& shell) {
+    SelectObject(shell.window.panelDC, shell.window.previousFont);
+    DeleteObject(shell.window.reportFont);
     ExitSave(shell);
     ReleasePreferencesHost(shell.preferences);
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR, int) {
+    QuendalState state;
+    Shell shell(state);
+    ConnectPreferences(shell);
+    activeShell = &shell;
+
+    if (previousInstance == nullptr) RegisterWindowClass(instance);
+    CreateMainWindow(shell.window, instance);
+    LoadStartFolder(state);
+    SelectReportFont(shell.window);
+    ShowMainWindow(shell.window, state.counters);
+
+    const int exitCode = RunMessageLoop();
+    EndShell(shell);
     activeShell = nullptr;
     return exitCode;
 }

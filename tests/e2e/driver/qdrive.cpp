@@ -355,264 +355,355 @@ HWND NamedWindow(const std::vector<std::string>& words) {
     return mainWindow;
 }
 
-std::string Run(const std::vector<std::string>& words) {
-    const std::string& verb = words[0];
+using Words = std::vector<std::string>;
+
+// ---- the verbs, one function each ----
+
+std::string Main(const Words& words) {
+    HWND w = WaitFor(Number(words, 1, 10000), [] { return FindWindowA("Quendal", nullptr); });
+    if (!w) return "ERR no main window";
+    mainWindow = w;
+    GetWindowThreadProcessId(w, &quendalPid);
+    char text[64];
+    snprintf(text, sizeof text, "OK 0x%lx %lu", reinterpret_cast<unsigned long>(w), quendalPid);
+    return text;
+}
+
+// The choosers remember the folders they were last left in; a test starts
+// from none.
+std::string ForgetChooserDirs(const Words&) {
+    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\ComDlg32");
+    return "OK";
+}
+
+// The virtual display runs no window manager. Wine is told to manage the
+// windows itself: it then draws their frames, captions and menu bars (so the
+// screenshots show whole windows), and it does not wait, two seconds each
+// time a window is hidden, for a window manager to confirm it.
+std::string PrefixSetup(const Words&) {
+    HKEY key;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS)
+        return "ERR cannot open the X11 driver key";
+    const BYTE no[] = "N";
+    LONG managed = RegSetValueExA(key, "Managed", 0, REG_SZ, no, sizeof no);
+    LONG decorated = RegSetValueExA(key, "Decorated", 0, REG_SZ, no, sizeof no);
+    RegCloseKey(key);
+    return managed == ERROR_SUCCESS && decorated == ERROR_SUCCESS ? "OK" : "ERR cannot set the X11 driver values";
+}
+
+std::string Quit(const Words&) { return "OK"; }
+
+std::string Post(const Words& words) {
+    if (words.size() < 2) return "ERR post needs an id";
+    PostMessageA(mainWindow, WM_COMMAND, static_cast<WPARAM>(Number(words, 1, 0)), 0);
+    return "OK";
+}
+
+std::string CloseMain(const Words&) {
+    PostMessageA(mainWindow, WM_CLOSE, 0, 0);
+    return "OK";
+}
+
+std::string QueryEndSession(const Words&) {
+    const LRESULT answer = Ask(mainWindow, WM_QUERYENDSESSION, 0, 0);
+    return "OK " + std::to_string(answer);
+}
+
+std::string Dialog(const Words& words) {
+    HWND w = WaitFor(Number(words, 1, 10000), [] { return FindQuendalDialog(DIALOG_CAPTION, false); });
+    if (!w) return "ERR no preferences dialog";
+    prefDialog = w;
+    return "OK " + Quote(CaptionOf(w));
+}
+
+std::string Caption(const Words&) {
     std::string error;
+    if (!NeedDialog(error)) return error;
+    return "OK " + Quote(CaptionOf(prefDialog));
+}
 
-    if (verb == "main") {
-        HWND w = WaitFor(Number(words, 1, 10000), [] { return FindWindowA("Quendal", nullptr); });
-        if (!w) return "ERR no main window";
-        mainWindow = w;
-        GetWindowThreadProcessId(w, &quendalPid);
-        char text[64];
-        snprintf(text, sizeof text, "OK 0x%lx %lu", reinterpret_cast<unsigned long>(w),
-                 quendalPid);
-        return text;
+// get, set, checked and click: the dialog control that words[1] names, or
+// the error of a missing id, dialog or control.
+HWND NamedControl(const Words& words, std::string& error) {
+    if (words.size() < 2) {
+        error = "ERR " + words[0] + " needs an id";
+        return nullptr;
     }
-    if (verb == "forget-chooser-dirs") {
-        // The choosers remember the folders they were last left in; a test
-        // starts from none.
-        RegDeleteTreeA(HKEY_CURRENT_USER,
-                       "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\ComDlg32");
-        return "OK";
+    return DialogControl(Number(words, 1, 0), error);
+}
+
+std::string Get(const Words& words) {
+    std::string error;
+    HWND control = NamedControl(words, error);
+    return control ? "OK " + Quote(TextOf(control)) : error;
+}
+
+std::string Set(const Words& words) {
+    std::string error;
+    HWND control = NamedControl(words, error);
+    if (!control) return error;
+    if (words.size() < 3) return "ERR set needs a text";
+    Ask(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(words[2].c_str()));
+    return "OK";
+}
+
+std::string Checked(const Words& words) {
+    std::string error;
+    HWND control = NamedControl(words, error);
+    return control ? "OK " + std::to_string(Ask(control, BM_GETCHECK, 0, 0)) : error;
+}
+
+std::string Click(const Words& words) {
+    std::string error;
+    HWND control = NamedControl(words, error);
+    if (!control) return error;
+    PostMessageA(control, BM_CLICK, 0, 0);
+    return "OK";
+}
+
+// A key pressed in a dialog control (0: the dialog itself), posted so that
+// the dialog's own message loop sees it, as it sees typing.
+std::string Key(const Words& words) {
+    std::string error;
+    if (words.size() < 3) return "ERR key needs a control id and a key code";
+    if (!NeedDialog(error)) return error;
+    int id = Number(words, 1, 0);
+    HWND target = id == 0 ? prefDialog : GetDlgItem(prefDialog, id);
+    if (!target) return "ERR no control " + std::to_string(id);
+    WPARAM key = static_cast<WPARAM>(Number(words, 2, 0));
+    PostMessageA(target, WM_KEYDOWN, key, 1);
+    PostMessageA(target, WM_KEYUP, key, 1 | (3u << 30));
+    return "OK";
+}
+
+std::string DialogGone(const Words& words) {
+    if (!prefDialog) return "ERR no preferences dialog";
+    if (!WaitGone(prefDialog, Number(words, 1, 10000))) return "ERR dialog still open";
+    prefDialog = nullptr;
+    return "OK";
+}
+
+std::string DialogOpen(const Words&) {
+    std::string error;
+    if (!NeedDialog(error)) return error;
+    return IsWindowVisible(prefDialog) ? "OK" : "ERR dialog not visible";
+}
+
+std::string NoDialog(const Words& words) {
+    HWND w = WaitFor(Number(words, 1, 1000), [] { return FindQuendalDialog(DIALOG_CAPTION, false); });
+    return w ? "ERR preferences dialog " + Quote(CaptionOf(w)) : "OK";
+}
+
+std::string Message(const Words& words) {
+    HWND w = WaitFor(Number(words, 1, 10000), [] { return FindQuendalDialog(MESSAGE_CAPTION, true); });
+    if (!w) return "ERR no message box";
+    messageBox = w;
+    return "OK " + Quote(MessageBoxText(w));
+}
+
+std::string MessageOk(const Words& words) {
+    if (!messageBox || !IsWindow(messageBox)) return "ERR no message box";
+    HWND ok = GetDlgItem(messageBox, IDOK);
+    if (!ok) return "ERR message box without OK";
+    PostMessageA(ok, BM_CLICK, 0, 0);
+    if (!WaitGone(messageBox, Number(words, 1, 10000))) return "ERR message box stays";
+    messageBox = nullptr;
+    return "OK";
+}
+
+std::string OkToMessage(const Words& words) {
+    std::string error;
+    HWND ok = DialogControl(IDOK, error);
+    if (!ok) return error;
+    const int timeout = Number(words, 1, 10000);
+    const bool ping = words.size() > 2 && words[2] == "ping";
+    LARGE_INTEGER frequency, pressed;
+    QueryPerformanceFrequency(&frequency);
+    const auto since = [&frequency](const LARGE_INTEGER& then) {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        return static_cast<double>(now.QuadPart - then.QuadPart) / static_cast<double>(frequency.QuadPart);
+    };
+    int answers = 0;
+    double longest = 0;
+    QueryPerformanceCounter(&pressed);
+    PostMessageA(ok, BM_CLICK, 0, 0);
+    HWND w = WaitFor(timeout, [&] {
+        HWND box = FindQuendalDialog(MESSAGE_CAPTION, true);
+        if (box || !ping) return box;
+        LARGE_INTEGER sent;
+        QueryPerformanceCounter(&sent);
+        DWORD_PTR result = 0;
+        if (SendMessageTimeoutA(mainWindow, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(timeout), &result)) {
+            ++answers;
+            const double wait = since(sent);
+            if (wait > longest) longest = wait;
+        }
+        return box;
+    }, FINE_POLL_MS);
+    const double seconds = since(pressed);
+    if (!w) return "ERR no message box";
+    messageBox = w;
+    prefDialog = nullptr;
+    char figures[96];
+    snprintf(figures, sizeof figures, "%.3f", seconds);
+    std::string reply = std::string("OK ") + figures + " " + Quote(MessageBoxText(w));
+    if (ping) {
+        snprintf(figures, sizeof figures, " %d %.0f", answers, longest * 1000);
+        reply += figures;
     }
-    if (verb == "prefix-setup") {
-        // The virtual display runs no window manager. Wine is told to manage
-        // the windows itself: it then draws their frames, captions and menu
-        // bars (so the screenshots show whole windows), and it does not wait,
-        // two seconds each time a window is hidden, for a window manager to
-        // confirm it.
-        HKEY key;
-        if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", 0, nullptr, 0,
-                            KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
-            return "ERR cannot open the X11 driver key";
-        const BYTE no[] = "N";
-        LONG managed = RegSetValueExA(key, "Managed", 0, REG_SZ, no, sizeof no);
-        LONG decorated = RegSetValueExA(key, "Decorated", 0, REG_SZ, no, sizeof no);
-        RegCloseKey(key);
-        return managed == ERROR_SUCCESS && decorated == ERROR_SUCCESS
-                   ? "OK"
-                   : "ERR cannot set the X11 driver values";
+    return reply;
+}
+
+std::string NoMessage(const Words& words) {
+    HWND w = WaitFor(Number(words, 1, 1000), [] { return FindQuendalDialog(MESSAGE_CAPTION, true); });
+    if (w) return "ERR message box " + Quote(MessageBoxText(w));
+    return "OK";
+}
+
+std::string Chooser(const Words& words) {
+    if (words.size() < 2) return "ERR chooser needs a title";
+    std::string title = words[1];
+    HWND w = WaitFor(Number(words, 2, 10000), [&title] { return FindQuendalDialog(title.c_str(), true); });
+    if (!w) return "ERR no chooser " + Quote(title);
+    chooser = w;
+    return "OK " + Quote(CaptionOf(w));
+}
+
+std::string ChooserFile(const Words& words) {
+    if (!chooser || !IsWindow(chooser)) return "ERR no chooser";
+    if (words.size() < 2) return "ERR chooser-file needs a name";
+    HWND field = ChooserNameField(chooser);
+    if (!field) return "ERR chooser without a name field";
+    Ask(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(words[1].c_str()));
+    return "OK " + Quote(TextOf(field));
+}
+
+// chooser-ok and chooser-cancel: the button pressed, the chooser gone.
+std::string CloseChooser(const Words& words, bool ok) {
+    if (!chooser || !IsWindow(chooser)) return "ERR no chooser";
+    HWND button = GetDlgItem(chooser, ok ? IDOK : IDCANCEL);
+    if (!button) return ok ? "ERR chooser without OK" : "ERR chooser without Cancel";
+    PostMessageA(button, BM_CLICK, 0, 0);
+    if (!WaitGone(chooser, Number(words, 1, 10000))) return "ERR chooser stays";
+    chooser = nullptr;
+    return "OK";
+}
+
+std::string ChooserOk(const Words& words) { return CloseChooser(words, true); }
+
+std::string ChooserCancel(const Words& words) { return CloseChooser(words, false); }
+
+std::string List(const Words&) {
+    HWND list = GetDlgItem(mainWindow, REPORT_LIST_ID);
+    if (!list) return "ERR no report list";
+    LRESULT count = Ask(list, LB_GETCOUNT, 0, 0);
+    if (count < 0) return "ERR LB_GETCOUNT failed";
+    std::string reply = "OK " + std::to_string(count);
+    for (LRESULT i = 0; i < count; ++i) {
+        LRESULT length = Ask(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+        if (length < 0) return "ERR LB_GETTEXTLEN failed at " + std::to_string(i);
+        reply += " " + Quote(ListLine(list, static_cast<WPARAM>(i), length));
     }
-    if (verb == "quit") return "OK";
+    return reply;
+}
+
+std::string Client(const Words& words) {
+    HWND w = NamedWindow(words);
+    if (!w) return "ERR no such window";
+    RECT r;
+    GetClientRect(w, &r);
+    POINT origin = {0, 0};
+    ClientToScreen(w, &origin);
+    OffsetRect(&r, origin.x, origin.y);
+    return RectText(r);
+}
+
+std::string Rect(const Words& words) {
+    HWND w = NamedWindow(words);
+    if (!w) return "ERR no such window";
+    RECT r;
+    GetWindowRect(w, &r);
+    return RectText(r);
+}
+
+std::string Windows(const Words&) {
+    std::vector<HWND> all;
+    TopLevelSearch search = {nullptr, false, nullptr, &all};
+    EnumWindows(VisitTopLevel, reinterpret_cast<LPARAM>(&search));
+    std::string reply = "OK " + std::to_string(all.size());
+    for (HWND w : all) {
+        std::string entry = ClassOf(w) + " | " + CaptionOf(w);
+        if (ClassOf(w) == "#32770") {
+            std::string text = MessageBoxText(w);
+            if (!text.empty()) entry += " | " + text;
+        }
+        reply += " " + Quote(entry);
+    }
+    return reply;
+}
+
+std::string ExitCode(const Words& words) {
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, quendalPid);
+    if (!process) return "OK gone";  // already ended and reaped
+    DWORD wait = WaitForSingleObject(process, static_cast<DWORD>(Number(words, 1, 10000)));
+    DWORD code = 0;
+    GetExitCodeProcess(process, &code);
+    CloseHandle(process);
+    if (wait != WAIT_OBJECT_0) return "ERR still running";
+    return "OK " + std::to_string(code);
+}
+
+// ---- the table of verbs ----
+
+struct Verb {
+    const char* name;
+    bool needsMain;  // only once "main" has found the main window
+    std::string (*run)(const Words& words);
+};
+
+const Verb VERBS[] = {
+    {"main", false, Main},
+    {"forget-chooser-dirs", false, ForgetChooserDirs},
+    {"prefix-setup", false, PrefixSetup},
+    {"quit", false, Quit},
+    {"post", true, Post},
+    {"close-main", true, CloseMain},
+    {"query-end-session", true, QueryEndSession},
+    {"dialog", true, Dialog},
+    {"caption", true, Caption},
+    {"get", true, Get},
+    {"set", true, Set},
+    {"checked", true, Checked},
+    {"click", true, Click},
+    {"key", true, Key},
+    {"dialog-gone", true, DialogGone},
+    {"dialog-open", true, DialogOpen},
+    {"no-dialog", true, NoDialog},
+    {"message", true, Message},
+    {"message-ok", true, MessageOk},
+    {"ok-to-message", true, OkToMessage},
+    {"no-message", true, NoMessage},
+    {"chooser", true, Chooser},
+    {"chooser-file", true, ChooserFile},
+    {"chooser-ok", true, ChooserOk},
+    {"chooser-cancel", true, ChooserCancel},
+    {"list", true, List},
+    {"client", true, Client},
+    {"rect", true, Rect},
+    {"windows", true, Windows},
+    {"exit-code", true, ExitCode},
+};
+
+std::string Run(const Words& words) {
+    for (const Verb& verb : VERBS) {
+        if (words[0] != verb.name) continue;
+        if (verb.needsMain && !mainWindow) return "ERR no main window yet (use main)";
+        return verb.run(words);
+    }
     if (!mainWindow) return "ERR no main window yet (use main)";
-
-    if (verb == "post") {
-        if (words.size() < 2) return "ERR post needs an id";
-        PostMessageA(mainWindow, WM_COMMAND, static_cast<WPARAM>(Number(words, 1, 0)), 0);
-        return "OK";
-    }
-    if (verb == "close-main") {
-        PostMessageA(mainWindow, WM_CLOSE, 0, 0);
-        return "OK";
-    }
-    if (verb == "query-end-session") {
-        const LRESULT answer = Ask(mainWindow, WM_QUERYENDSESSION, 0, 0);
-        return "OK " + std::to_string(answer);
-    }
-    if (verb == "dialog") {
-        HWND w = WaitFor(Number(words, 1, 10000),
-                         [] { return FindQuendalDialog(DIALOG_CAPTION, false); });
-        if (!w) return "ERR no preferences dialog";
-        prefDialog = w;
-        return "OK " + Quote(CaptionOf(w));
-    }
-    if (verb == "caption") {
-        if (!NeedDialog(error)) return error;
-        return "OK " + Quote(CaptionOf(prefDialog));
-    }
-    if (verb == "get" || verb == "set" || verb == "checked" || verb == "click") {
-        if (words.size() < 2) return "ERR " + verb + " needs an id";
-        HWND control = DialogControl(Number(words, 1, 0), error);
-        if (!control) return error;
-        if (verb == "get") return "OK " + Quote(TextOf(control));
-        if (verb == "set") {
-            if (words.size() < 3) return "ERR set needs a text";
-            Ask(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(words[2].c_str()));
-            return "OK";
-        }
-        if (verb == "checked")
-            return "OK " + std::to_string(Ask(control, BM_GETCHECK, 0, 0));
-        PostMessageA(control, BM_CLICK, 0, 0);
-        return "OK";
-    }
-    if (verb == "key") {
-        // A key pressed in a dialog control (0: the dialog itself), posted so
-        // that the dialog's own message loop sees it, as it sees typing.
-        if (words.size() < 3) return "ERR key needs a control id and a key code";
-        if (!NeedDialog(error)) return error;
-        int id = Number(words, 1, 0);
-        HWND target = id == 0 ? prefDialog : GetDlgItem(prefDialog, id);
-        if (!target) return "ERR no control " + std::to_string(id);
-        WPARAM key = static_cast<WPARAM>(Number(words, 2, 0));
-        PostMessageA(target, WM_KEYDOWN, key, 1);
-        PostMessageA(target, WM_KEYUP, key, 1 | (3u << 30));
-        return "OK";
-    }
-    if (verb == "dialog-gone") {
-        if (!prefDialog) return "ERR no preferences dialog";
-        if (!WaitGone(prefDialog, Number(words, 1, 10000))) return "ERR dialog still open";
-        prefDialog = nullptr;
-        return "OK";
-    }
-    if (verb == "dialog-open") {
-        if (!NeedDialog(error)) return error;
-        return IsWindowVisible(prefDialog) ? "OK" : "ERR dialog not visible";
-    }
-    if (verb == "no-dialog") {
-        HWND w = WaitFor(Number(words, 1, 1000),
-                         [] { return FindQuendalDialog(DIALOG_CAPTION, false); });
-        return w ? "ERR preferences dialog " + Quote(CaptionOf(w)) : "OK";
-    }
-    if (verb == "message") {
-        HWND w = WaitFor(Number(words, 1, 10000),
-                         [] { return FindQuendalDialog(MESSAGE_CAPTION, true); });
-        if (!w) return "ERR no message box";
-        messageBox = w;
-        return "OK " + Quote(MessageBoxText(w));
-    }
-    if (verb == "message-ok") {
-        if (!messageBox || !IsWindow(messageBox)) return "ERR no message box";
-        HWND ok = GetDlgItem(messageBox, IDOK);
-        if (!ok) return "ERR message box without OK";
-        PostMessageA(ok, BM_CLICK, 0, 0);
-        if (!WaitGone(messageBox, Number(words, 1, 10000))) return "ERR message box stays";
-        messageBox = nullptr;
-        return "OK";
-    }
-    if (verb == "ok-to-message") {
-        HWND ok = DialogControl(IDOK, error);
-        if (!ok) return error;
-        const int timeout = Number(words, 1, 10000);
-        const bool ping = words.size() > 2 && words[2] == "ping";
-        LARGE_INTEGER frequency, pressed;
-        QueryPerformanceFrequency(&frequency);
-        const auto since = [&frequency](const LARGE_INTEGER& then) {
-            LARGE_INTEGER now;
-            QueryPerformanceCounter(&now);
-            return static_cast<double>(now.QuadPart - then.QuadPart) /
-                   static_cast<double>(frequency.QuadPart);
-        };
-        int answers = 0;
-        double longest = 0;
-        QueryPerformanceCounter(&pressed);
-        PostMessageA(ok, BM_CLICK, 0, 0);
-        HWND w = WaitFor(timeout, [&] {
-            HWND box = FindQuendalDialog(MESSAGE_CAPTION, true);
-            if (box || !ping) return box;
-            LARGE_INTEGER sent;
-            QueryPerformanceCounter(&sent);
-            DWORD_PTR result = 0;
-            if (SendMessageTimeoutA(mainWindow, WM_NULL, 0, 0, SMTO_NORMAL,
-                                    static_cast<UINT>(timeout), &result)) {
-                ++answers;
-                const double wait = since(sent);
-                if (wait > longest) longest = wait;
-            }
-            return box;
-        }, FINE_POLL_MS);
-        const double seconds = since(pressed);
-        if (!w) return "ERR no message box";
-        messageBox = w;
-        prefDialog = nullptr;
-        char figures[96];
-        snprintf(figures, sizeof figures, "%.3f", seconds);
-        std::string reply = std::string("OK ") + figures + " " + Quote(MessageBoxText(w));
-        if (ping) {
-            snprintf(figures, sizeof figures, " %d %.0f", answers, longest * 1000);
-            reply += figures;
-        }
-        return reply;
-    }
-    if (verb == "no-message") {
-        HWND w = WaitFor(Number(words, 1, 1000),
-                         [] { return FindQuendalDialog(MESSAGE_CAPTION, true); });
-        if (w) return "ERR message box " + Quote(MessageBoxText(w));
-        return "OK";
-    }
-    if (verb == "chooser") {
-        if (words.size() < 2) return "ERR chooser needs a title";
-        std::string title = words[1];
-        HWND w = WaitFor(Number(words, 2, 10000),
-                         [&title] { return FindQuendalDialog(title.c_str(), true); });
-        if (!w) return "ERR no chooser " + Quote(title);
-        chooser = w;
-        return "OK " + Quote(CaptionOf(w));
-    }
-    if (verb == "chooser-file") {
-        if (!chooser || !IsWindow(chooser)) return "ERR no chooser";
-        if (words.size() < 2) return "ERR chooser-file needs a name";
-        HWND field = ChooserNameField(chooser);
-        if (!field) return "ERR chooser without a name field";
-        Ask(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(words[1].c_str()));
-        return "OK " + Quote(TextOf(field));
-    }
-    if (verb == "chooser-ok" || verb == "chooser-cancel") {
-        if (!chooser || !IsWindow(chooser)) return "ERR no chooser";
-        const bool ok = verb == "chooser-ok";
-        HWND button = GetDlgItem(chooser, ok ? IDOK : IDCANCEL);
-        if (!button) return ok ? "ERR chooser without OK" : "ERR chooser without Cancel";
-        PostMessageA(button, BM_CLICK, 0, 0);
-        if (!WaitGone(chooser, Number(words, 1, 10000))) return "ERR chooser stays";
-        chooser = nullptr;
-        return "OK";
-    }
-    if (verb == "list") {
-        HWND list = GetDlgItem(mainWindow, REPORT_LIST_ID);
-        if (!list) return "ERR no report list";
-        LRESULT count = Ask(list, LB_GETCOUNT, 0, 0);
-        if (count < 0) return "ERR LB_GETCOUNT failed";
-        std::string reply = "OK " + std::to_string(count);
-        for (LRESULT i = 0; i < count; ++i) {
-            LRESULT length = Ask(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
-            if (length < 0) return "ERR LB_GETTEXTLEN failed at " + std::to_string(i);
-            reply += " " + Quote(ListLine(list, static_cast<WPARAM>(i), length));
-        }
-        return reply;
-    }
-    if (verb == "client") {
-        HWND w = NamedWindow(words);
-        if (!w) return "ERR no such window";
-        RECT r;
-        GetClientRect(w, &r);
-        POINT origin = {0, 0};
-        ClientToScreen(w, &origin);
-        OffsetRect(&r, origin.x, origin.y);
-        return RectText(r);
-    }
-    if (verb == "rect") {
-        HWND w = NamedWindow(words);
-        if (!w) return "ERR no such window";
-        RECT r;
-        GetWindowRect(w, &r);
-        return RectText(r);
-    }
-    if (verb == "windows") {
-        std::vector<HWND> all;
-        TopLevelSearch search = {nullptr, false, nullptr, &all};
-        EnumWindows(VisitTopLevel, reinterpret_cast<LPARAM>(&search));
-        std::string reply = "OK " + std::to_string(all.size());
-        for (HWND w : all) {
-            std::string entry = ClassOf(w) + " | " + CaptionOf(w);
-            if (ClassOf(w) == "#32770") {
-                std::string text = MessageBoxText(w);
-                if (!text.empty()) entry += " | " + text;
-            }
-            reply += " " + Quote(entry);
-        }
-        return reply;
-    }
-    if (verb == "exit-code") {
-        HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, quendalPid);
-        if (!process) return "OK gone";  // already ended and reaped
-        DWORD wait = WaitForSingleObject(process, static_cast<DWORD>(Number(words, 1, 10000)));
-        DWORD code = 0;
-        GetExitCodeProcess(process, &code);
-        CloseHandle(process);
-        if (wait != WAIT_OBJECT_0) return "ERR still running";
-        return "OK " + std::to_string(code);
-    }
-    return "ERR unknown command " + Quote(verb);
+    return "ERR unknown command " + Quote(words[0]);
 }
 
 }  // namespace
