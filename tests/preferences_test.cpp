@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "engine/state.h"
 #include "platform/files.h"
@@ -146,6 +148,30 @@ TEST(PreferenceFile, LongFileGivesItsFirst1564Bytes) {
 
 // A record written and read back is the same record, byte for byte: the
 // bytes behind each text's NUL go to the file and come back as they were.
+// The record is read as a stream from the file's start, so a pipe serves
+// as a file does (the companion's --prefs /dev/stdin).
+TEST(PreferenceFile, ARecordIsReadFromAPipe) {
+    TempDir dir;
+    const std::string pipe = dir.File("record.fifo");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    Preferences written = DefaultPreferences();
+    CopyField(written.nickname, "Zoe");
+    written.minOpponentRate = 1700;
+    std::thread writer([&] {
+        FILE* file = std::fopen(pipe.c_str(), "wb");
+        if (file == nullptr) return;
+        // In two pieces, as a pipe may hand them over.
+        std::fwrite(&written, 1, 700, file);
+        std::fflush(file);
+        std::fwrite(reinterpret_cast<const char*>(&written) + 700, 1, sizeof written - 700, file);
+        std::fclose(file);
+    });
+    Preferences read = DefaultPreferences();
+    EXPECT_TRUE(ReadPreferenceFile(read, pipe.c_str()));
+    writer.join();
+    EXPECT_EQ(std::memcmp(&read, &written, sizeof read), 0);
+}
+
 TEST(PreferenceFile, RoundTripKeepsEveryByte) {
     TempDir dir;
     const std::string path = dir.File("Quendal.prf");

@@ -240,6 +240,60 @@ TEST(TagValue, TheNextCallOverwritesTheResult) {
     EXPECT_STREQ(b, "Bo");
 }
 
+// ---- the decimal readers ----
+
+// ReadDecimal reads as "%d" does, and says where it stopped.
+TEST(ReadDecimal, Table) {
+    struct Case {
+        const char* text;
+        bool read;
+        long long value;
+        size_t stop;  // offset of p afterwards, when read
+    };
+    const Case cases[] = {
+        {"42", true, 42, 2},        {" \t\r\n\v\f7x", true, 7, 7}, {"-0012.", true, -12, 5},
+        {"+3", true, 3, 2},         {"-", false, 0, 0},              {"+-1", false, 0, 0},
+        {"", false, 0, 0},          {"x1", false, 0, 0},             {"2147483648", true, 2147483648LL, 10},
+        // A long run of digits stops growing at 10^11, so it cannot overflow.
+        {"99999999999999999999999", true, 999999999999LL, 23},
+    };
+    for (const Case& c : cases) {
+        ExactText text(c.text);
+        const char* p = text.data();
+        long long value = -1;
+        EXPECT_EQ(ReadDecimal(p, value), c.read) << "\"" << c.text << "\"";
+        if (c.read) {
+            EXPECT_EQ(value, c.value) << "\"" << c.text << "\"";
+            EXPECT_EQ(static_cast<size_t>(p - text.data()), c.stop) << "\"" << c.text << "\"";
+        }
+    }
+}
+
+// ReadDigits: unsigned digits, at most so many, never at or past the end.
+TEST(ReadDigits, Table) {
+    struct Case {
+        const char* text;
+        size_t end;   // bytes it may read; SIZE_MAX: up to the NUL
+        size_t most;
+        size_t digits;
+        uint64_t value;
+    };
+    const Case cases[] = {
+        {"1998.", SIZE_MAX, 4, 4, 1998},   {"19981", SIZE_MAX, 4, 4, 1998}, {"7", SIZE_MAX, 2, 1, 7},
+        {"x7", SIZE_MAX, 2, 0, 0},         {"12345", 3, 6, 3, 123},         {"12345", 0, 6, 0, 0},
+        {"18446744073709551615", SIZE_MAX, 20, 20, 18446744073709551615ull},
+    };
+    for (const Case& c : cases) {
+        ExactText text(c.text);
+        const char* p = text.data();
+        uint64_t value = 99;
+        const char* end = c.end == SIZE_MAX ? nullptr : text.data() + c.end;
+        EXPECT_EQ(ReadDigits(p, end, c.most, value), c.digits) << "\"" << c.text << "\"";
+        EXPECT_EQ(value, c.value) << "\"" << c.text << "\"";
+        EXPECT_EQ(static_cast<size_t>(p - text.data()), c.digits) << "\"" << c.text << "\"";
+    }
+}
+
 // ---- LeadingNumber ----
 
 TEST(LeadingNumber, Table) {
