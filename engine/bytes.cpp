@@ -14,19 +14,17 @@
 #include "engine/text.h"
 #include "engine/vector_forms.h"
 
-#if QUENDAL_X86_VECTORS && !defined(QUENDAL_PORTABLE_SEARCH)
-#define QUENDAL_BYTES_SSE2 1
-#endif
+#include "engine/vector_choice.h"
 
 namespace {
 
-#if QUENDAL_BYTES_SSE2
+#if QUENDAL_FORMS_SSE2
 QUENDAL_SSE2_CODE inline uint32_t Mask(__m128i lanes) {
     return static_cast<uint32_t>(_mm_movemask_epi8(lanes));
 }
 #endif
 
-#if QUENDAL_BYTES_SSE2 && !defined(__SSE2__)
+#if QUENDAL_FORMS_SSE2 && !defined(__SSE2__)
 // The lanes of the 16 bytes at at that equal the wanted byte.
 QUENDAL_SSE2_CODE inline __m128i Hits(const char* at, __m128i wanted) {
     return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), wanted);
@@ -63,7 +61,7 @@ QUENDAL_SSE2_FORM const char* FindByteSse2(const char* start, size_t count, char
 }
 #endif
 
-#if QUENDAL_BYTES_SSE2
+#if QUENDAL_FORMS_SSE2
 // Blocks of 16 while that many are left, the rest one at a time.
 QUENDAL_SSE2_FORM void ReplaceByteSse2(char* text, size_t count, char from, char to) {
     const __m128i wanted = _mm_set1_epi8(from);
@@ -87,14 +85,14 @@ QUENDAL_SSE2_FORM void ReplaceByteSse2(char* text, size_t count, char from, char
 }  // namespace
 
 const char* FindByte(const char* start, size_t count, char value) {
-#if QUENDAL_BYTES_SSE2 && !defined(__SSE2__)
+#if QUENDAL_FORMS_SSE2 && !defined(__SSE2__)
     if (ProcessorHasSse2()) return FindByteSse2(start, count, value);
 #endif
     return static_cast<const char*>(std::memchr(start, value, count));
 }
 
 void ReplaceByte(char* text, size_t count, char from, char to) {
-#if QUENDAL_BYTES_SSE2
+#if QUENDAL_FORMS_SSE2
     if (ProcessorHasSse2()) {
         ReplaceByteSse2(text, count, from, to);
         return;

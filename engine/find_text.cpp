@@ -117,14 +117,9 @@ const char* FindText(const char* start, const PreparedPattern& pattern, int32_t 
 #include "engine/vector_forms.h"
 
 // The filter runs on 16 lanes with SSE2 and on 32 lanes with AVX2 where the
-// processor running the program has them (engine/vector_forms.h), and one
-// position at a time elsewhere.
-#if QUENDAL_X86_VECTORS && !defined(QUENDAL_PORTABLE_SEARCH)
-#define QUENDAL_SEARCH_SSE2 1
-#if !defined(QUENDAL_NO_AVX2)
-#define QUENDAL_SEARCH_AVX2 1
-#endif
-#endif
+// processor running the program has them, and one position at a time
+// elsewhere.
+#include "engine/vector_choice.h"
 
 namespace {
 
@@ -154,7 +149,7 @@ inline bool PassesFilter(const unsigned char* t, const Pattern& pat) {
            static_cast<unsigned char>(t[pat.offsetB] | pat.orB) == pat.valueB;
 }
 
-#if QUENDAL_SEARCH_SSE2
+#if QUENDAL_FORMS_SSE2
 // The vector filters. Block gives a mask whose bit i is set when the start
 // position block + i passes the filter; it reads block + offsetA up to
 // block + offsetB + WIDTH - 1.
@@ -180,7 +175,7 @@ struct Sse2Lanes {
 };
 #endif
 
-#if QUENDAL_SEARCH_AVX2
+#if QUENDAL_FORMS_AVX2
 struct Avx2Lanes {
     static constexpr size_t WIDTH = 32;
     static constexpr uint32_t ALL = 0xFFFFFFFFu;
@@ -283,7 +278,7 @@ struct ScalarLanes {
     }
 };
 
-#if QUENDAL_SEARCH_SSE2
+#if QUENDAL_FORMS_SSE2
 QUENDAL_SSE2_FORM const unsigned char* FilteredForwardSse2(const unsigned char* text, size_t count,
                                                            const Pattern& pat) {
     return FilteredForwardOn<Sse2Lanes>(text, count, pat);
@@ -295,7 +290,7 @@ QUENDAL_SSE2_FORM const unsigned char* FilteredBackwardSse2(const unsigned char*
 }
 #endif
 
-#if QUENDAL_SEARCH_AVX2
+#if QUENDAL_FORMS_AVX2
 QUENDAL_AVX2_FORM const unsigned char* FilteredForwardAvx2(const unsigned char* text, size_t count,
                                                            const Pattern& pat) {
     return FilteredForwardOn<Avx2Lanes>(text, count, pat);
@@ -308,20 +303,20 @@ QUENDAL_AVX2_FORM const unsigned char* FilteredBackwardAvx2(const unsigned char*
 #endif
 
 const unsigned char* FilteredForward(const unsigned char* text, size_t count, const Pattern& pat) {
-#if QUENDAL_SEARCH_AVX2
+#if QUENDAL_FORMS_AVX2
     if (ProcessorHasAvx2()) return FilteredForwardAvx2(text, count, pat);
 #endif
-#if QUENDAL_SEARCH_SSE2
+#if QUENDAL_FORMS_SSE2
     if (ProcessorHasSse2()) return FilteredForwardSse2(text, count, pat);
 #endif
     return FilteredForwardOn<ScalarLanes>(text, count, pat);
 }
 
 const unsigned char* FilteredBackward(const unsigned char* text, size_t starts, const Pattern& pat) {
-#if QUENDAL_SEARCH_AVX2
+#if QUENDAL_FORMS_AVX2
     if (ProcessorHasAvx2()) return FilteredBackwardAvx2(text, starts, pat);
 #endif
-#if QUENDAL_SEARCH_SSE2
+#if QUENDAL_FORMS_SSE2
     if (ProcessorHasSse2()) return FilteredBackwardSse2(text, starts, pat);
 #endif
     return FilteredBackwardOn<ScalarLanes>(text, starts, pat);

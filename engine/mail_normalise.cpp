@@ -16,8 +16,8 @@
 // the processor has it, in the builds compiled for SSE2 throughout (x86-64);
 // the 32-bit build looks at one pair at a time.
 #if QUENDAL_X86_VECTORS && defined(__SSE2__)
-#define QUENDAL_FORMS_SSE2 1
-#define QUENDAL_FORMS_AVX2 1
+#define QUENDAL_LOOK_SSE2 1
+#define QUENDAL_LOOK_AVX2 1
 #endif
 
 namespace {
@@ -207,7 +207,7 @@ inline bool CandidatePair(char first, char second) {
            (second == '/' && f == 't');
 }
 
-#if QUENDAL_FORMS_SSE2
+#if QUENDAL_LOOK_SSE2
 // The first look over [p, end), 16 pairs at a time: the first pair that
 // Confirms, or null with p left where fewer than 17 bytes remain.
 const char* LookSse2(const char* text, const char*& p, const char* end) {
@@ -236,7 +236,7 @@ const char* LookSse2(const char* text, const char*& p, const char* end) {
 }
 #endif
 
-#if QUENDAL_FORMS_AVX2
+#if QUENDAL_LOOK_AVX2
 // The same, 32 pairs at a time, on processors with AVX2.
 QUENDAL_AVX2_FORM const char* LookAvx2(const char* text, const char*& p, const char* end) {
     const __m256i equals = _mm256_set1_epi8('='), question = _mm256_set1_epi8('?');
@@ -272,12 +272,12 @@ QUENDAL_AVX2_FORM const char* LookAvx2(const char* text, const char*& p, const c
 // the end is never looked at.
 const char* FirstForm(const char* text, const char* from, const char* end) {
     const char* p = from;
-#if QUENDAL_FORMS_AVX2
+#if QUENDAL_LOOK_AVX2
     if (ProcessorHasAvx2()) {
         if (const char* found = LookAvx2(text, p, end)) return found;
     }
 #endif
-#if QUENDAL_FORMS_SSE2
+#if QUENDAL_LOOK_SSE2
     if (const char* found = LookSse2(text, p, end)) return found;
 #endif
     for (; end - p >= 2; ++p) {

@@ -15,12 +15,7 @@
 #include "engine/text.h"
 #include "engine/vector_forms.h"
 
-#if QUENDAL_X86_VECTORS && !defined(QUENDAL_PORTABLE_SEARCH)
-#define QUENDAL_WORDS_SSE2 1
-#if !defined(QUENDAL_NO_AVX2)
-#define QUENDAL_WORDS_AVX2 1
-#endif
-#endif
+#include "engine/vector_choice.h"
 
 namespace {
 
@@ -99,7 +94,7 @@ bool WordSearch::MatchesAt(const unsigned char* at, size_t index) const {
     return true;
 }
 
-#if QUENDAL_WORDS_AVX2
+#if QUENDAL_FORMS_AVX2
 namespace {
 
 // The filter of 32 start positions at p: bit i set when position p + i may
@@ -141,7 +136,7 @@ struct Avx2Filter {
 }  // namespace
 #endif
 
-#if QUENDAL_WORDS_AVX2
+#if QUENDAL_FORMS_AVX2
 // The 32-lane part of Scan, compiled for AVX2 as a whole so that the filter
 // and the comparisons are inlined into it. Gives where the starts still to
 // try begin (at most a few before end), or null when the scan is over.
@@ -179,7 +174,7 @@ QUENDAL_AVX2_FORM const unsigned char* WordSearch::ScanAvx2(
 }
 #endif
 
-#if QUENDAL_WORDS_SSE2
+#if QUENDAL_FORMS_SSE2
 // The 16-lane part of Scan: where the starts still to try begin (at most 16
 // before end), or null when the scan is over.
 template <class TryAt>
@@ -243,13 +238,13 @@ void WordSearch::Scan(const unsigned char* start, const unsigned char* end, uint
             if ((wanted >> i & 1u) != 0 && MatchesAt(at, i)) visit(i, at);
         }
     };
-#if QUENDAL_WORDS_AVX2
+#if QUENDAL_FORMS_AVX2
     if (ProcessorHasAvx2()) {
         p = ScanAvx2(start, end, wanted, tryAt);
         if (p == nullptr) return;
     }
 #endif
-#if QUENDAL_WORDS_SSE2
+#if QUENDAL_FORMS_SSE2
     // What the AVX2 form left (at most a start or two), or the whole range.
     if (ProcessorHasSse2()) {
         p = ScanSse2(p, end, wanted, tryAt);

@@ -17,8 +17,6 @@ namespace sse2_form {
 #include "engine/find_text.cpp"
 }  // namespace sse2_form
 #undef QUENDAL_NO_AVX2
-#undef QUENDAL_SEARCH_SSE2
-#undef QUENDAL_SEARCH_AVX2
 
 #define QUENDAL_PORTABLE_SEARCH 1
 namespace scalar_form {

@@ -29,12 +29,15 @@
 
 namespace hostile {
 
-inline std::string PassOn(uint32_t (*pass)(char*, uint32_t), const std::string& text) {
+// The text after the pass; grew is set (and the text empty) when the pass
+// gave a size beyond the text's own.
+inline std::string PassOn(uint32_t (*pass)(char*, uint32_t), const std::string& text, bool& grew) {
     char* buffer = static_cast<char*>(std::malloc(text.size() + 1));
     if (buffer == nullptr) std::abort();
     std::memcpy(buffer, text.data(), text.size());
     const uint32_t size = pass(buffer, static_cast<uint32_t>(text.size()));
-    std::string out = size <= text.size() ? std::string(buffer, size) : std::string("<grew>");
+    grew = size > text.size();
+    std::string out = grew ? std::string() : std::string(buffer, size);
     std::free(buffer);
     return out;
 }
@@ -69,9 +72,10 @@ inline std::string RunMimeInput(const uint8_t* data, size_t size) {
         for (char& c : text) {
             if (c == '\0') c = ' ';
         }
-        const std::string out = PassOn(NormaliseMailCopy, text);
-        const std::string every = PassOn(NormaliseEveryMessage, text);
-        if (out == "<grew>" || every == "<grew>") return "the text grew";
+        bool grew = false, everyGrew = false;
+        const std::string out = PassOn(NormaliseMailCopy, text, grew);
+        const std::string every = PassOn(NormaliseEveryMessage, text, everyGrew);
+        if (grew || everyGrew) return "the text grew";
         if (every.find('\0') != std::string::npos) return "a NUL byte in the copy";
         if (!MayHoldMailForms(text.data(), static_cast<uint32_t>(text.size())) && every != text) {
             return "the first look missed a form the pass changes";
@@ -123,7 +127,9 @@ inline std::string RunMimeInput(const uint8_t* data, size_t size) {
             expected = std::string(MESSAGE_HEAD) + "Content-Type: text/plain; charset=utf-8\r\n\r\n" + text;
         }
     }
-    const std::string out = PassOn(NormaliseMailCopy, in);
+    bool grew = false;
+    const std::string out = PassOn(NormaliseMailCopy, in, grew);
+    if (grew) return "mode " + std::to_string(mode) + ": the text grew";
     if (out != expected) return "mode " + std::to_string(mode) + ": the decoded message differs";
     return std::string();
 }

@@ -21,12 +21,9 @@ namespace {
 // The pass on a copy of text in a buffer of exactly size + 1 bytes (the
 // sanitizer build sees any byte read or written past it).
 std::string PassOn(uint32_t (*pass)(char*, uint32_t), const std::string& text) {
-    char* buffer = static_cast<char*>(std::malloc(text.size() + 1));
-    std::memcpy(buffer, text.data(), text.size());
-    const uint32_t size = pass(buffer, static_cast<uint32_t>(text.size()));
-    std::string out(buffer, size <= text.size() ? size : 0);
-    std::free(buffer);
-    EXPECT_LE(size, text.size());
+    bool grew = false;
+    std::string out = hostile::PassOn(pass, text, grew);
+    EXPECT_FALSE(grew) << "the pass gave a size beyond the text's";
     return out;
 }
 
