@@ -437,14 +437,14 @@ void OutputFile::Close() {
 bool DataFile::Open(const char* path, bool create) {
     Close();
     CopyText(path_, sizeof path_, path);
-    handle_ = OpenInPlace(path_, O_RDWR | (create ? O_CREAT : 0));
+    handle_ = OpenInPlace(path, O_RDWR | (create ? O_CREAT : 0));
     return handle_ >= 0;
 }
 
 bool DataFile::OpenForReading(const char* path) {
     Close();
     CopyText(path_, sizeof path_, path);
-    handle_ = OpenInPlace(path_, O_RDONLY);
+    handle_ = OpenInPlace(path, O_RDONLY);
     return handle_ >= 0;
 }
 

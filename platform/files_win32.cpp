@@ -342,7 +342,7 @@ void OutputFile::Close() {
 bool DataFile::Open(const char* path, bool create) {
     Close();
     CopyText(path_, sizeof path_, path);
-    HANDLE file = OpenInPlace(path_, GENERIC_READ | GENERIC_WRITE, create ? OPEN_ALWAYS : OPEN_EXISTING);
+    HANDLE file = OpenInPlace(path, GENERIC_READ | GENERIC_WRITE, create ? OPEN_ALWAYS : OPEN_EXISTING);
     if (file == INVALID_HANDLE_VALUE) return false;
     handle_ = reinterpret_cast<intptr_t>(file);
     return true;
@@ -351,7 +351,7 @@ bool DataFile::Open(const char* path, bool create) {
 bool DataFile::OpenForReading(const char* path) {
     Close();
     CopyText(path_, sizeof path_, path);
-    HANDLE file = OpenInPlace(path_, GENERIC_READ, OPEN_EXISTING);
+    HANDLE file = OpenInPlace(path, GENERIC_READ, OPEN_EXISTING);
     if (file == INVALID_HANDLE_VALUE) return false;
     handle_ = reinterpret_cast<intptr_t>(file);
     return true;
