@@ -7,7 +7,9 @@
 // first match at or after that start begins (or that there was none). A later
 // search from a start between the two has the same answer; a landmark found
 // nowhere after a position is found nowhere after any later one. The answers
-// are exactly those of FindText.
+// are exactly those of FindText on the scan's in-box copy, which holds no NUL
+// before its end (a blank written over a NUL could make a landmark
+// reachable that was not).
 //
 // The landmarks belong to one scan (ScanMailbox keeps them on its stack) and
 // are passed by reference to the steps that search with them or that change

@@ -274,30 +274,36 @@ inline void CheckStripRecentTags(Findings& f, const std::string& bytes, uint16_t
     const size_t from = start % (n + 1);
     const size_t to = from + bound % (n - from + 1);
     const std::string before(text.begin(), n + 1);
-    // The landmarks remember their first match after the range's start; the
-    // blanking tells them what it rewrote, so that each still answers as a
-    // search of the text as it now stands.
-    ScanLandmarks landmarks;
-    LandmarkMemo* const memos[] = {&landmarks.returnPath, &landmarks.received, &landmarks.subject,
-                                   &landmarks.headerEnd};
-    const char* const patterns[] = {"Return-path:", "Received:", "subject:", "\r\n\r\n"};
-    for (LandmarkMemo* memo : memos) memo->Find(text.begin() + from);
-    StripRecentTags(text.begin() + from, text.begin() + to, landmarks);
+    ScanLandmarks unused;
+    StripRecentTags(text.begin() + from, text.begin() + to, unused);
     for (size_t i = 0; i <= n; ++i) {
         if (text.begin()[i] == before[i]) continue;
         f.Expect(i >= from && i < to && text.begin()[i] == ' ',
                  "tag blanking changed a byte outside its range, or not to a blank");
     }
+
+    // On the text as a scan holds it (no NUL before its end): the landmarks
+    // remember their first match after the range's start, the blanking tells
+    // them what it rewrote, and each still answers as a search of the text
+    // as it now stands.
+    std::string scanned = bytes;
+    for (char& c : scanned) c = c == '\0' ? ' ' : c;
+    ExactText copy(scanned, 1);
+    ScanLandmarks landmarks;
+    LandmarkMemo* const memos[] = {&landmarks.returnPath, &landmarks.received, &landmarks.subject,
+                                   &landmarks.headerEnd};
+    const char* const patterns[] = {"Return-path:", "Received:", "subject:", "\r\n\r\n"};
+    for (LandmarkMemo* memo : memos) memo->Find(copy.begin() + from);
+    StripRecentTags(copy.begin() + from, copy.begin() + to, landmarks);
     for (size_t k = 0; k < 4; ++k) {
         for (size_t at : {from, from + (to - from) / 2, to}) {
-            char* p = text.begin() + at;
+            char* p = copy.begin() + at;
             f.Expect(memos[k]->Find(p) == FindText(p, patterns[k], SEARCH_FORWARD, nullptr),
                      "a landmark still remembers a match that the tag blanking rewrote");
         }
     }
 }
 
-// The text repeated to more than 130000 bytes, positions spread over it.
 inline void CheckFindTextLong(Findings& f, const std::string& bytes, const char* pattern,
                               uint16_t start, uint16_t bound, uint8_t mode) {
     if (bytes.empty()) return;
