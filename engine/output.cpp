@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "engine/game_reading.h"
 #include "engine/scan.h"
 #include "engine/text_game_pgn.h"
 #include "engine/text.h"
@@ -12,8 +13,6 @@ namespace {
 const char* const KEPT_TAGS[] = {"Event", "Site",     "Date",     "Round",     "White", "Black",
                                  "Result", "Eco",     "WhiteElo", "BlackElo", "Annotator", "FEN"};
 constexpr size_t KEPT_COUNT = sizeof KEPT_TAGS / sizeof KEPT_TAGS[0];
-
-const PreparedPattern FIRST_MOVE("1.");
 
 // The first letter of each kept name, folded: a tag name that begins with
 // another letter cannot begin with that name, so only the names that share
@@ -78,16 +77,29 @@ void ApplyGameFilters(const Preferences& prefs, MessageScan& msg) {
     }
 }
 
-void StripRecentTags(char* start, char* gameEnd, ScanLandmarks& landmarks) {
+void StripRecentTags(char* start, char* gameEnd, ScanLandmarks& landmarks, const GameTextReading& reading) {
     // The tag pairs end where the move text begins with its first move number.
     char* end = gameEnd;
-    const char* firstMove = FindText(start, FIRST_MOVE, SEARCH_FORWARD, end);
-    if (firstMove != nullptr) end = const_cast<char*>(firstMove) - 2;
+    if (reading.firstMove != nullptr) end = const_cast<char*>(reading.firstMove) - 2;
+
+    // The next '[' from cursor on: from the reading's brackets while they
+    // last, then searched.
+    size_t next = 0;
+    auto nextBracket = [&](char* cursor) -> char* {
+        while (next < reading.bracketCount && reading.brackets[next] < cursor) ++next;
+        if (next < reading.bracketCount) return const_cast<char*>(reading.brackets[next]);
+        if (reading.bracketsWhole) return nullptr;
+        char* from = cursor;
+        if (reading.bracketCount > 0 && reading.brackets[reading.bracketCount - 1] >= from) {
+            from = const_cast<char*>(reading.brackets[reading.bracketCount - 1]) + 1;
+        }
+        return from < end ? FindByte(from, static_cast<size_t>(end - from), '[') : nullptr;
+    };
 
     char* cursor = start;
     while (cursor < end) {
-        char* open = FindByte(cursor, static_cast<size_t>(end - cursor), '[');
-        if (open == nullptr) return;
+        char* open = nextBracket(cursor);
+        if (open == nullptr || open >= end) return;
         char* name = open + 1;
         if (IsKeptTag(name)) {
             cursor = name;
@@ -108,13 +120,19 @@ void StripRecentTags(char* start, char* gameEnd, ScanLandmarks& landmarks) {
     }
 }
 
+void StripRecentTags(char* start, char* gameEnd, ScanLandmarks& landmarks) {
+    GameTextReading reading;
+    ReadWholeGameText(start, gameEnd, reading);
+    StripRecentTags(start, gameEnd, landmarks, reading);
+}
+
 void OutputGame(const Preferences& prefs, QuendalState& state, ScanRun& run, ScanLandmarks& landmarks,
-                MessageScan& msg, ShellServices& shell) {
+                MessageScan& msg, ShellServices& shell, const GameTextReading& reading) {
     state.counters.gamesFound++;
     WidenDateRange(run, msg.gameDate);
     FinishGameLine(msg.GameLine);
 
-    if (msg.hasWhiteTag && prefs.stripRecentTags) StripRecentTags(msg.bodyStart, msg.gameEnd, landmarks);
+    if (msg.hasWhiteTag && prefs.stripRecentTags) StripRecentTags(msg.bodyStart, msg.gameEnd, landmarks, reading);
 
     // A plain-text game mail is a table, not PGN: when its move table reads
     // completely it is written as a PGN game built from it, otherwise as the
@@ -130,4 +148,11 @@ void OutputGame(const Preferences& prefs, QuendalState& state, ScanRun& run, Sca
 
     shell.ReportListAppend(msg.GameLine);
     shell.ReportListRedraw();
+}
+
+void OutputGame(const Preferences& prefs, QuendalState& state, ScanRun& run, ScanLandmarks& landmarks,
+                MessageScan& msg, ShellServices& shell) {
+    GameTextReading reading;
+    ReadWholeGameText(msg.bodyStart, msg.gameEnd, reading);
+    OutputGame(prefs, state, run, landmarks, msg, shell, reading);
 }

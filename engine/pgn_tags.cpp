@@ -1,30 +1,14 @@
 // PGN tag extraction and the 60-column game line.
 #include <cstring>
 
+#include "engine/game_reading.h"
 #include "engine/scan.h"
 #include "engine/text.h"
-#include "engine/word_search.h"
 
 namespace {
 
 const PreparedPattern COMMENT_CLOSE("}");
 const PreparedPattern ABORT("abort");
-
-// The tags read from a PGN game text, all found in one pass.
-const char* const PGN_TAGS[] = {"[White ", "[WhiteElo", "[Black ", "[BlackElo",
-                                "[TimeControl", "[Date", "[Result"};
-enum PgnTag { TAG_WHITE, TAG_WHITE_ELO, TAG_BLACK, TAG_BLACK_ELO, TAG_TIME_CONTROL, TAG_DATE,
-              TAG_RESULT, TAG_COUNT };
-
-const WordSearch& TagSearch() {
-    static const WordSearch search(PGN_TAGS, TAG_COUNT);
-    return search;
-}
-
-const WordSearch& KindSearch() {
-    static const WordSearch search(GAME_KINDS, GAME_KIND_COUNT);
-    return search;
-}
 
 // What searching a tag in the game text gives, from the forward search's
 // answer: the match counts only when it ends at or before gameEnd.
@@ -97,9 +81,9 @@ void WriteColumn(char* gameLine, int position, const char* text, bool terminator
 
 namespace {
 
-// The tags found in the game text: TAG_COUNT positions just after each tag's
-// first match (see ReadPgnTags).
-using FoundTags = const char* [TAG_COUNT];
+// The tags found in the game text: PGN_TAG_COUNT positions just after each
+// tag's first match (see ReadPgnTags).
+using FoundTags = const char* [PGN_TAG_COUNT];
 
 // The White and Black columns: each name (White's "Unknown" when its value
 // is empty, Black's when there is no Black tag) and its rating in
@@ -164,14 +148,14 @@ void ReadResult(QuendalState& state, MessageScan& msg, const FoundTags& tags) {
 
 }  // namespace
 
-void ReadPgnTags(const Preferences& prefs, QuendalState& state, MessageScan& msg) {
+void ReadPgnTags(const Preferences& prefs, QuendalState& state, MessageScan& msg, GameTextReading& reading) {
     std::memset(msg.GameLine, ' ', sizeof msg.GameLine);
 
     // Nothing changes the game text during this step, so every tag is
     // looked for at once: tags[t] is where the forward search from
     // bodyStart, trying starts before gameEnd, would end.
-    FoundTags tags;
-    TagSearch().FirstMatches(msg.bodyStart, msg.gameEnd, tags);
+    SettleGameText(reading, msg.gameEnd);
+    const FoundTags& tags = reading.tags;
 
     const char* white = InsideGameText(msg, tags[TAG_WHITE]);
     msg.hasWhiteTag = white != nullptr;
@@ -179,14 +163,17 @@ void ReadPgnTags(const Preferences& prefs, QuendalState& state, MessageScan& msg
 
     // The first kind word in table order that occurs in the game text.
     msg.kindText[0] = '\0';
-    if (msg.accepted) {
-        const int kind = KindSearch().FirstWordInside(msg.bodyStart, msg.gameEnd);
-        if (kind >= 0) CopyText(msg.kindText, sizeof msg.kindText, GAME_KINDS[kind]);
-    }
+    if (msg.accepted && reading.kind >= 0) CopyText(msg.kindText, sizeof msg.kindText, GAME_KINDS[reading.kind]);
     if (!msg.accepted || !msg.hasWhiteTag) return;
 
     ReadPlayers(msg, tags, white);
     ReadKind(msg, tags);
     ReadDate(msg, tags);
     ReadResult(state, msg, tags);
+}
+
+void ReadPgnTags(const Preferences& prefs, QuendalState& state, MessageScan& msg) {
+    GameTextReading reading;
+    ReadGameText(msg.bodyStart, msg.gameEnd, msg.gameEnd, reading);
+    ReadPgnTags(prefs, state, msg, reading);
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/game_reading.h"
 #include "engine/lf_store.h"
 #include "engine/mail_normalise.h"
 #include "engine/scan_notices.h"
@@ -144,7 +145,8 @@ void ResetMessage(MessageScan& msg, char* bodyStart) {
 // it, and write and count the game it still is.
 void ReadMessage(const Preferences& prefs, QuendalState& state, ScanRun& run, ScanLandmarks& landmarks,
                  MessageScan& msg, DateReading& dates, ShellServices& shell) {
-    CutMessage(prefs, run, landmarks, msg);
+    GameTextReading reading;
+    CutMessage(prefs, run, landmarks, msg, reading);
     if (!msg.badHeader && msg.accepted && prefs.dateFilter) {
         ReadReceivedDate(prefs, run, msg);
         ++dates.sought;
@@ -152,11 +154,11 @@ void ReadMessage(const Preferences& prefs, QuendalState& state, ScanRun& run, Sc
     }
     if (msg.badHeader || !msg.accepted) return;
     if (prefs.dateFilter) CompareReceivedDate(prefs, run, msg);
-    ReadPgnTags(prefs, state, msg);
+    ReadPgnTags(prefs, state, msg, reading);
     if (msg.accepted && !msg.hasWhiteTag) ReadPlainHeader(msg);
     if (!msg.badHeader && msg.accepted) ApplyGameFilters(prefs, msg);
     if (!msg.badHeader && msg.accepted) {
-        OutputGame(prefs, state, run, landmarks, msg, shell);
+        OutputGame(prefs, state, run, landmarks, msg, shell, reading);
         TallyGame(prefs, state, run, msg);
     }
 }

@@ -80,7 +80,13 @@ bool ScanMailbox(QuendalState& state, ShellServices& shell);
 // "\r\nFrom " for the others (and for a kind out of range).
 const char* SeparatorOf(uint8_t mailKind);
 
+struct GameTextReading;  // what one walk over a game text found (engine/game_reading.h)
+
 // Sets gameEnd, endFromResult, resumeAt; may set badHeader or clear accepted.
+// The walk over the message that finds the result also reads what the later
+// steps ask of the game text, into reading.
+void CutMessage(const Preferences& prefs, const ScanRun& run, ScanLandmarks& landmarks, MessageScan& msg,
+                GameTextReading& reading);
 void CutMessage(const Preferences& prefs, const ScanRun& run, ScanLandmarks& landmarks, MessageScan& msg);
 
 // "Ddd Mmm DD HH:MM:SS YYYY" (own 80-byte buffer).
@@ -98,14 +104,23 @@ const char* ReceivedDate(const Preferences& prefs, const char* bodyStart, const 
 void ReadReceivedDate(const Preferences& prefs, const ScanRun& run, MessageScan& msg);
 void CompareReceivedDate(const Preferences& prefs, const ScanRun& run, MessageScan& msg);
 
+// With a reading from CutMessage, settled here on the game text [bodyStart,
+// gameEnd); without one, the game text is read here.
+void ReadPgnTags(const Preferences& prefs, QuendalState& state, MessageScan& msg, GameTextReading& reading);
 void ReadPgnTags(const Preferences& prefs, QuendalState& state, MessageScan& msg);
 void ReadPlainHeader(MessageScan& msg);
 void ApplyGameFilters(const Preferences& prefs, MessageScan& msg);
+// reading: the game text's reading, settled by ReadPgnTags.
+void OutputGame(const Preferences& prefs, QuendalState& state, ScanRun& run, ScanLandmarks& landmarks,
+                MessageScan& msg, ShellServices& shell, const GameTextReading& reading);
 void OutputGame(const Preferences& prefs, QuendalState& state, ScanRun& run, ScanLandmarks& landmarks,
                 MessageScan& msg, ShellServices& shell);
 
 // Blanks the tag pairs of the game text [start, gameEnd) whose names are not
 // kept, and tells landmarks of every stretch it blanks, in the same call.
+// reading: the game text's reading (its first move number and brackets),
+// settled on [start, gameEnd); without one, the game text is read here.
+void StripRecentTags(char* start, char* gameEnd, ScanLandmarks& landmarks, const GameTextReading& reading);
 void StripRecentTags(char* start, char* gameEnd, ScanLandmarks& landmarks);
 
 void TallyGame(const Preferences& prefs, QuendalState& state, ScanRun& run, const MessageScan& msg);

@@ -2,19 +2,18 @@
 // Subject search starts, and whether the message is plain text at all.
 #include <cstring>
 
+#include "engine/game_reading.h"
 #include "engine/scan.h"
 #include "engine/text.h"
 
 namespace {
 
-const PreparedPattern RESULT_TAG("[Result");
 const PreparedPattern LINE_FEED("\n");
 const PreparedPattern PLAIN_TEXT_TYPE("content-type: text/plain");
 const PreparedPattern CONTENT_TYPE("content-type:");
 
 constexpr ptrdiff_t SEPARATOR_WINDOW = 400;     // separator before the next message's header
 constexpr ptrdiff_t SUBJECT_FALLBACK = 4;       // message end before the next "subject:"
-constexpr ptrdiff_t RESULT_SKIP = 10;           // past "[Result" before the result value search
 constexpr ptrdiff_t CONTENT_TYPE_WINDOW = 300;  // before bodyStart
 
 // The later of position - distance and floor, formed without stepping
@@ -47,28 +46,20 @@ char* MessageEnd(const Preferences& prefs, const ScanRun& run, ScanLandmarks& la
 
 }  // namespace
 
-void CutMessage(const Preferences& prefs, const ScanRun& run, ScanLandmarks& landmarks, MessageScan& msg) {
+void CutMessage(const Preferences& prefs, const ScanRun& run, ScanLandmarks& landmarks, MessageScan& msg,
+                GameTextReading& reading) {
     char* const bodyStart = msg.bodyStart;
     msg.gameEnd = MessageEnd(prefs, run, landmarks, bodyStart);
     msg.endFromResult = 0;
 
     // The game ends just after its result, when the result tag's value is
-    // written again after the moves.
-    char* afterTag = FindText(bodyStart, RESULT_TAG, SEARCH_FORWARD, msg.gameEnd);
-    if (afterTag != nullptr) {
-        char value[TAG_VALUE_SIZE];
-        CopyText(value, sizeof value, TagValue(afterTag));
-        // The value search starts 10 bytes on; those bytes lie inside the
-        // text (at worst in the two NULs and the reserve behind it).
-        char* from = afterTag + RESULT_SKIP;
-        if (from > run.mailboxEnd) from = run.mailboxEnd;
-        char* afterResult = FindText(from, value, SEARCH_FORWARD, msg.gameEnd);
-        if (afterResult != nullptr) {
-            char* p = afterResult;
-            while (*p == ' ' || *p == '\r' || *p == '\n') ++p;
-            msg.gameEnd = p;
-            msg.endFromResult = 1;
-        }
+    // written again after the moves (the value search starts 10 bytes after
+    // the tag's name). The same walk over the game text reads what the
+    // later steps ask of it.
+    ReadGameText(bodyStart, msg.gameEnd, run.mailboxEnd, reading);
+    if (reading.gameEnd != nullptr) {
+        msg.gameEnd = const_cast<char*>(reading.gameEnd);
+        msg.endFromResult = 1;
     }
 
     if (!msg.endFromResult && msg.gameEnd != run.mailboxEnd) {
@@ -93,4 +84,9 @@ void CutMessage(const Preferences& prefs, const ScanRun& run, ScanLandmarks& lan
             msg.accepted = 0;
         }
     }
+}
+
+void CutMessage(const Preferences& prefs, const ScanRun& run, ScanLandmarks& landmarks, MessageScan& msg) {
+    GameTextReading reading;
+    CutMessage(prefs, run, landmarks, msg, reading);
 }

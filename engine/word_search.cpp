@@ -65,13 +65,72 @@ WordSearch::WordSearch(const char* const* words, size_t count)
         pairWords_[k] |= 1u << i;
     }
 
-    // Eight buckets; pairs beyond eight share one, which lets more positions
-    // through to the full comparison but never keeps a match out. A lower
-    // letter's nibbles also admit its capital and nothing else, since the
-    // two differ only in the high nibble.
-    for (size_t n = 0; n < 16; ++n) low0_[n] = high0_[n] = low1_[n] = high1_[n] = 0;
+    // A pair of a one-byte word takes in the pairs of the words that begin
+    // with the same byte: any second byte passes it already.
+    bool folded[MOST_WORDS] = {};
+    for (size_t a = 0; a < pairCount_; ++a) {
+        if (!pairAnySecond_[a]) continue;
+        for (size_t k = 0; k < pairCount_; ++k) {
+            if (k != a && pairFirst_[k] == pairFirst_[a] && !pairAnySecond_[k]) {
+                pairWords_[a] |= pairWords_[k];
+                folded[k] = true;
+            }
+        }
+    }
+    size_t kept = 0;
     for (size_t k = 0; k < pairCount_; ++k) {
-        const unsigned char bit = static_cast<unsigned char>(1u << (k % 8));
+        if (folded[k]) continue;
+        pairFirst_[kept] = pairFirst_[k];
+        pairSecond_[kept] = pairSecond_[k];
+        pairAnySecond_[kept] = pairAnySecond_[k];
+        pairWords_[kept] = pairWords_[k];
+        ++kept;
+    }
+    pairCount_ = kept;
+
+    // Eight buckets for the nibble tables. A bucket lets through every byte
+    // pair of its first bytes and second bytes, so the pairs that share a
+    // first byte share a bucket, and so do those whose second bytes are the
+    // same; only when that still leaves more than eight do unrelated pairs
+    // share one, which lets more positions through to the full comparison
+    // but never keeps a match out. A lower letter's nibbles also admit its
+    // capital and nothing else, since the two differ only in the high nibble.
+    unsigned char bucket[MOST_WORDS];
+    size_t groups = 0;
+    unsigned char groupFirst[MOST_WORDS];
+    for (size_t k = 0; k < pairCount_; ++k) {
+        size_t g = 0;
+        while (g < groups && groupFirst[g] != pairFirst_[k]) ++g;
+        if (g == groups) groupFirst[groups++] = pairFirst_[k];
+        bucket[k] = static_cast<unsigned char>(g);
+    }
+    // Two groups with the same second bytes are one bucket.
+    auto sameSeconds = [&](size_t g, size_t h) {
+        for (size_t k = 0; k < pairCount_; ++k) {
+            if (bucket[k] != g) continue;
+            bool found = false;
+            for (size_t j = 0; j < pairCount_ && !found; ++j) {
+                found = bucket[j] == h && pairAnySecond_[j] == pairAnySecond_[k] &&
+                        (pairAnySecond_[k] || pairSecond_[j] == pairSecond_[k]);
+            }
+            if (!found) return false;
+        }
+        return true;
+    };
+    unsigned char groupBucket[MOST_WORDS];
+    size_t representative[MOST_WORDS];  // the first group of each bucket
+    size_t buckets = 0;
+    for (size_t g = 0; g < groups; ++g) {
+        size_t b = 0;
+        while (b < buckets && !(sameSeconds(g, representative[b]) && sameSeconds(representative[b], g))) ++b;
+        if (b == buckets) representative[buckets++] = g;
+        groupBucket[g] = static_cast<unsigned char>(b);
+    }
+    for (size_t n = 0; n < 16; ++n) low0_[n] = high0_[n] = low1_[n] = high1_[n] = 0;
+    for (uint32_t& words : bucketWords_) words = 0;
+    for (size_t k = 0; k < pairCount_; ++k) {
+        const unsigned char bit = static_cast<unsigned char>(1u << (groupBucket[bucket[k]] % 8));
+        bucketWords_[groupBucket[bucket[k]] % 8] |= pairWords_[k];
         MarkByte(low0_, high0_, pairFirst_[k], bit);
         if (pairAnySecond_[k]) {
             for (size_t n = 0; n < 16; ++n) {
@@ -82,6 +141,14 @@ WordSearch::WordSearch(const char* const* words, size_t count)
             MarkByte(low1_, high1_, pairSecond_[k], bit);
         }
     }
+}
+
+unsigned char WordSearch::WantedBuckets(uint32_t wanted) const {
+    unsigned char buckets = 0;
+    for (unsigned b = 0; b < 8; ++b) {
+        if ((bucketWords_[b] & wanted) != 0) buckets = static_cast<unsigned char>(buckets | 1u << b);
+    }
+    return buckets;
 }
 
 // The full comparison of word index at at, byte by byte from the first, as
@@ -116,7 +183,10 @@ struct Avx2Filter {
         nibble = _mm256_set1_epi8(0x0F);
         zero = _mm256_setzero_si256();
     }
-    QUENDAL_AVX2_CODE __attribute__((always_inline)) inline uint32_t Block(const unsigned char* p, uint32_t* nul) const {
+    // buckets: a byte in every lane with the bits of the buckets whose words
+    // are still wanted.
+    QUENDAL_AVX2_CODE __attribute__((always_inline)) inline uint32_t Block(const unsigned char* p, __m256i buckets,
+                                                                           uint32_t* nul) const {
         const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
         const __m256i b0 = _mm256_and_si256(
@@ -125,7 +195,7 @@ struct Avx2Filter {
         const __m256i b1 = _mm256_and_si256(
             _mm256_shuffle_epi8(low1, _mm256_and_si256(x1, nibble)),
             _mm256_shuffle_epi8(high1, _mm256_and_si256(_mm256_srli_epi16(x1, 4), nibble)));
-        const __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(b0, b1), zero);
+        const __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_and_si256(b0, b1), buckets), zero);
         uint32_t mask = ~static_cast<uint32_t>(_mm256_movemask_epi8(none));
         *nul = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x0, zero)));
         if (*nul != 0) mask &= (1u << __builtin_ctz(*nul)) - 1u;
@@ -148,28 +218,51 @@ QUENDAL_AVX2_FORM const unsigned char* WordSearch::ScanAvx2(
     const Avx2Filter filter(low0_, high0_, low1_, high1_);
     const unsigned char* p = start;
     uint32_t nul = 0;
-    // A block reads p .. p + WIDTH (the second bytes of its last start).
-    while (wanted != 0 && end - p > WIDTH) {
-        for (uint32_t mask = filter.Block(p, &nul); mask != 0 && wanted != 0; mask &= mask - 1) {
-            tryAt(p + __builtin_ctz(mask));
+    // The buckets of the words still wanted, made anew when that changes. A
+    // word that becomes wanted within a block has the rest of the block
+    // filtered again for it.
+    uint32_t bucketsFor = wanted;
+    __m256i buckets = _mm256_set1_epi8(static_cast<char>(WantedBuckets(wanted)));
+    while (wanted != 0) {
+        // A block reads block .. block + WIDTH (the second bytes of its last
+        // start). The last starts, when the range is long enough for one
+        // block, come in one that ends with the range; its first starts were
+        // done already.
+        const unsigned char* block = p;
+        uint32_t done = 0;
+        const bool last = end - p <= WIDTH;
+        if (last) {
+            if (end - p <= 1 || end - start <= WIDTH) break;
+            block = end - WIDTH - 1;
+            done = (1u << (p - block)) - 1u;  // 1 to 31 starts: end - p is 2 to 32
         }
+        if (wanted != bucketsFor) {
+            bucketsFor = wanted;
+            buckets = _mm256_set1_epi8(static_cast<char>(WantedBuckets(wanted)));
+        }
+        uint32_t mask = filter.Block(block, buckets, &nul) & ~done;
+        while (mask != 0 && wanted != 0) {
+            const unsigned lane = static_cast<unsigned>(__builtin_ctz(mask));
+            tryAt(block + lane);
+            mask &= mask - 1;
+            if ((wanted & ~bucketsFor) != 0) {
+                bucketsFor = wanted;
+                buckets = _mm256_set1_epi8(static_cast<char>(WantedBuckets(wanted)));
+                uint32_t ignored;
+                mask = filter.Block(block, buckets, &ignored) & ~((2u << lane) - 1u);
+            }
+        }
+        // A NUL among the starts done already ended an earlier block, so one
+        // in the last block lies at or after p, and the mask stops before
+        // it; the last start itself, at end - 1, is left to the caller.
         if (nul != 0) return nullptr;
+        if (last) {
+            p = end - 1;
+            break;
+        }
         p += WIDTH;
     }
     if (wanted == 0) return nullptr;
-    // The last starts, in one block that ends with the range (its first
-    // starts were done already), when the range is long enough for one.
-    if (end - p > 1 && end - start > WIDTH) {
-        const unsigned char* last = end - WIDTH - 1;
-        const unsigned done = static_cast<unsigned>(p - last);  // 1 to 31: end - p is 2 to 32
-        uint32_t mask = filter.Block(last, &nul) & ~((1u << done) - 1u);
-        for (; mask != 0 && wanted != 0; mask &= mask - 1) tryAt(last + __builtin_ctz(mask));
-        // A NUL among the starts done already ended the loop above, so one
-        // here lies at or after p, and the mask stops before it; the last
-        // start itself, at end - 1, is left to the caller.
-        if (nul != 0 || wanted == 0) return nullptr;
-        p = end - 1;
-    }
     return p;
 }
 #endif
@@ -199,21 +292,32 @@ QUENDAL_SSE2_FORM const unsigned char* WordSearch::ScanSse2(
     while (wanted != 0 && end - p > static_cast<ptrdiff_t>(WIDTH)) {
         const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-        __m128i hits = zero;
-        for (size_t k = 0; k < pairCount_; ++k) {
-            if ((pairWords_[k] & wanted) == 0) continue;
-            const __m128i a = _mm_cmpeq_epi8(_mm_or_si128(x0, firstOr[k]), firstValue[k]);
-            const __m128i b = pairAnySecond_[k]
-                                  ? all
-                                  : _mm_cmpeq_epi8(_mm_or_si128(x1, secondOr[k]), secondValue[k]);
-            hits = _mm_or_si128(hits, _mm_and_si128(a, b));
-        }
-        uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(hits));
         const uint32_t nul = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x0, zero)));
-        // No match begins at or after a NUL.
-        if (nul != 0) mask &= (1u << __builtin_ctz(nul)) - 1u;
-        for (; mask != 0 && wanted != 0; mask &= mask - 1) {
-            tryAt(p + __builtin_ctz(mask));
+        // The block is filtered for the words wanted, and again for the rest
+        // of its starts when a word becomes wanted within it.
+        uint32_t lanesDone = 0;
+        for (bool again = true; again;) {
+            again = false;
+            const uint32_t filteredFor = wanted;
+            __m128i hits = zero;
+            for (size_t k = 0; k < pairCount_; ++k) {
+                if ((pairWords_[k] & wanted) == 0) continue;
+                const __m128i a = _mm_cmpeq_epi8(_mm_or_si128(x0, firstOr[k]), firstValue[k]);
+                const __m128i b = pairAnySecond_[k]
+                                      ? all
+                                      : _mm_cmpeq_epi8(_mm_or_si128(x1, secondOr[k]), secondValue[k]);
+                hits = _mm_or_si128(hits, _mm_and_si128(a, b));
+            }
+            uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(hits)) & ~lanesDone;
+            // No match begins at or after a NUL.
+            if (nul != 0) mask &= (1u << __builtin_ctz(nul)) - 1u;
+            while (mask != 0 && wanted != 0 && !again) {
+                const unsigned lane = static_cast<unsigned>(__builtin_ctz(mask));
+                tryAt(p + lane);
+                mask &= mask - 1;
+                lanesDone = (2u << lane) - 1u;
+                again = (wanted & ~filteredFor) != 0;
+            }
         }
         if (nul != 0) return nullptr;
         p += WIDTH;
@@ -223,7 +327,7 @@ QUENDAL_SSE2_FORM const unsigned char* WordSearch::ScanSse2(
 #endif
 
 template <class Visit>
-void WordSearch::Scan(const unsigned char* start, const unsigned char* end, uint32_t& wanted,
+bool WordSearch::Scan(const unsigned char* start, const unsigned char* end, uint32_t& wanted,
                       Visit visit) const {
     const unsigned char* p = start;
     // The words at position at, in table order, while any is still wanted;
@@ -241,17 +345,18 @@ void WordSearch::Scan(const unsigned char* start, const unsigned char* end, uint
 #if QUENDAL_FORMS_AVX2
     if (ProcessorHasAvx2()) {
         p = ScanAvx2(start, end, wanted, tryAt);
-        if (p == nullptr) return;
+        if (p == nullptr) return wanted != 0;
     }
 #endif
 #if QUENDAL_FORMS_SSE2
     // What the AVX2 form left (at most a start or two), or the whole range.
     if (ProcessorHasSse2()) {
         p = ScanSse2(p, end, wanted, tryAt);
-        if (p == nullptr) return;
+        if (p == nullptr) return wanted != 0;
     }
 #endif
     for (; wanted != 0 && p < end && *p != 0; ++p) tryAt(p);
+    return wanted != 0 && p < end;
 }
 
 void WordSearch::FirstMatches(const char* start, const char* end, const char** after) const {
@@ -260,7 +365,7 @@ void WordSearch::FirstMatches(const char* start, const char* end, const char** a
 #else
     for (size_t i = 0; i < count_; ++i) after[i] = nullptr;
     if (start == nullptr || end == nullptr) return;
-    uint32_t wanted = (1u << count_) - 1u;
+    uint32_t wanted = AllWords();
     Scan(reinterpret_cast<const unsigned char*>(start), reinterpret_cast<const unsigned char*>(end),
          wanted, [&](unsigned i, const unsigned char* at) {
              after[i] = reinterpret_cast<const char*>(at + length_[i]);
@@ -276,7 +381,7 @@ int WordSearch::FirstWordInside(const char* start, const char* end) const {
     if (start == nullptr || end == nullptr) return -1;
     const unsigned char* e = reinterpret_cast<const unsigned char*>(end);
     int best = -1;
-    uint32_t wanted = (1u << count_) - 1u;
+    uint32_t wanted = AllWords();
     // A word's first match decides: inside the range it makes the word the
     // answer unless an earlier word of the table turns up too; running past
     // the end it means the word is absent, since every later match would
@@ -292,6 +397,15 @@ int WordSearch::FirstWordInside(const char* start, const char* end) const {
          });
     return best;
 #endif
+}
+
+bool WordSearch::Walk(const char* start, const char* end, uint32_t wanted, WordVisitor& visitor) const {
+    wanted &= AllWords();
+    if (start == nullptr || end == nullptr || wanted == 0) return false;
+    return Scan(reinterpret_cast<const unsigned char*>(start), reinterpret_cast<const unsigned char*>(end), wanted,
+                [&](unsigned i, const unsigned char* at) {
+                    wanted = visitor.Found(i, reinterpret_cast<const char*>(at), wanted) & AllWords();
+                });
 }
 
 void WordSearch::FirstMatchesPlain(const char* start, const char* end, const char** after) const {

@@ -7,13 +7,28 @@
 #include <cstddef>
 #include <cstdint>
 
+// What a walk over a text (WordSearch::Walk) is told of each match it finds.
+class WordVisitor {
+public:
+    virtual ~WordVisitor() = default;
+    // Word index matches in full at at. Gives the words still wanted (a bit
+    // per word, as Walk takes them): the walk ends when none is.
+    virtual uint32_t Found(unsigned index, const char* at, uint32_t wanted) = 0;
+};
+
 class WordSearch {
 public:
-    static constexpr size_t MOST_WORDS = 16;
+    static constexpr size_t MOST_WORDS = 32;
 
     // words: count non-empty NUL-terminated texts (count at most
     // MOST_WORDS), which must outlive the object. Letter case is ignored.
     WordSearch(const char* const* words, size_t count);
+
+    // The length of word index.
+    size_t LengthOf(unsigned index) const { return length_[index]; }
+
+    // Every word's bit (bit i for word i).
+    uint32_t AllWords() const { return count_ == 32 ? 0xFFFFFFFFu : (1u << count_) - 1u; }
 
     // For every word i: after[i] = FindText(start, words[i], SEARCH_FORWARD,
     // end), the position just after the first match that begins before end
@@ -28,6 +43,15 @@ public:
     // Same readability rule as above.
     int FirstWordInside(const char* start, const char* end) const;
 
+    // Tells visitor of every full match of the words whose bit is set in
+    // wanted that begins in [start, end) (it may run on past end), in text
+    // order, and of several words at one position in table order; the
+    // visitor's answer replaces wanted. Same readability rule as above. The
+    // first match of each word that it is told of is the one FindText finds.
+    // True when it ended at a NUL before end with words still wanted: no
+    // search from start finds anything past that NUL.
+    bool Walk(const char* start, const char* end, uint32_t wanted, WordVisitor& visitor) const;
+
     // The same answers, from one FindText call per word: the plain form,
     // used by the reference build and to check the one-pass form.
     void FirstMatchesPlain(const char* start, const char* end, const char** after) const;
@@ -37,9 +61,10 @@ private:
     // Calls visit(index, matchStart) for every full match, in text order
     // (and for several words at one position, in table order), among the
     // words whose bit is set in the mask that visit keeps up to date;
-    // stops when visit clears the last bit.
+    // stops when visit clears the last bit. True when it stopped at a NUL
+    // before end with words still wanted.
     template <class Visit>
-    void Scan(const unsigned char* start, const unsigned char* end, uint32_t& wanted,
+    bool Scan(const unsigned char* start, const unsigned char* end, uint32_t& wanted,
               Visit visit) const;
     template <class TryAt>
     const unsigned char* ScanSse2(const unsigned char* start, const unsigned char* end,
@@ -66,4 +91,7 @@ private:
     // low0[c & 15] & high0[c >> 4] is set when byte c can begin a word of
     // bucket k, and low1/high1 tell the same of the byte after it.
     unsigned char low0_[16], high0_[16], low1_[16], high1_[16];
+    uint32_t bucketWords_[8];             // the words whose pairs are in each bucket
+    // The bits of the buckets that hold a word of wanted.
+    unsigned char WantedBuckets(uint32_t wanted) const;
 };

@@ -196,7 +196,7 @@ def text_seeds(out):
     for path in fixture_files():
         if path.endswith(".txt"):
             write(out, "op7.%s" % os.path.basename(path), bytes([7, 0, 0, 0, 0, 0, 0]) + open(path, "rb").read())
-    for op in range(8):
+    for op in range(9):
         for i, text in enumerate(texts):
             pattern = patterns[(op + i) % len(patterns)]
             start = (i * 37) % (len(text) + 1)

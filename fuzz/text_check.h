@@ -15,6 +15,9 @@
 //   6  FindText against FindTextPlain on a long text (the input's text
 //      repeated past 130000 bytes), across the search's chunk boundaries
 //   7  ConvertTextGame on a buffer of exactly the text's bytes, no NUL at all
+//   8  the walk over a game text against the plain searches, from any body
+//      start to any message end, settled on the game end after its result
+//      or on any other
 #pragma once
 
 #include <algorithm>
@@ -23,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/game_reading.h"
 #include "engine/scan.h"
 #include "engine/state.h"
 #include "engine/text.h"
@@ -347,6 +351,36 @@ inline void CheckTextGame(Findings& f, const std::string& bytes, uint8_t mode) {
     std::free(exact);
 }
 
+// The one walk over a game text against one plain search per question, and
+// its brackets against every '[' before the first move number.
+inline void CheckGameReading(Findings& f, const ExactText& text, uint16_t start, uint16_t bound, uint8_t mode) {
+    const size_t n = text.size();
+    const char* body = text.begin() + start % (n + 1);
+    const char* messageEnd = body + bound % (text.end() - body + 1);
+    GameTextReading fast, plain;
+    ReadGameText(body, messageEnd, text.end(), fast);
+    ReadGameTextPlain(body, messageEnd, text.end(), plain);
+    f.Expect(fast.resultTag == plain.resultTag && fast.resultEnd == plain.resultEnd && fast.gameEnd == plain.gameEnd,
+             "the walk over a game text and the plain searches disagree on its result");
+    const char* gameEnd = fast.gameEnd != nullptr && (mode & 1) ? fast.gameEnd
+                                                                 : text.begin() + (start ^ bound ^ mode) % (n + 1);
+    SettleGameText(fast, gameEnd);
+    SettleGameTextPlain(plain, gameEnd);
+    bool same = fast.kind == plain.kind && fast.firstMove == plain.firstMove;
+    for (int t = 0; t < PGN_TAG_COUNT; ++t) same = same && fast.tags[t] == plain.tags[t];
+    f.Expect(same, "the walk over a game text and the plain searches disagree on its tags, kind or first move");
+    const char* bracketsEnd = fast.firstMove != nullptr ? fast.firstMove - 2 : gameEnd;
+    size_t k = 0;
+    bool inOrder = true;
+    for (const char* p = body; p < bracketsEnd && *p != '\0'; ++p) {
+        if (*p != '[') continue;
+        if (k < fast.bracketCount) inOrder = inOrder && fast.brackets[k] == p;
+        ++k;
+    }
+    f.Expect(inOrder && fast.bracketCount <= k && (fast.bracketsWhole ? fast.bracketCount == k : fast.bracketCount == MOST_BRACKETS),
+             "the walk over a game text lost or invented a tag bracket");
+}
+
 inline std::string RunTextInput(const uint8_t* data, size_t size) {
     Findings f;
     InputReader in(data, size);
@@ -358,7 +392,7 @@ inline std::string RunTextInput(const uint8_t* data, size_t size) {
     const std::string textBytes = in.Rest();
 
     ExactText pattern(patternBytes, 1);
-    switch (operation % 8) {
+    switch (operation % 9) {
         case 0: CheckFindText(f, ExactText(textBytes, 1), pattern.begin(), start, bound, mode); break;
         case 1: CheckTagValueAndPaths(f, ExactText(textBytes, 1), pattern.begin(), start, mode); break;
         case 2: CheckReceivedDate(f, ExactText(textBytes, 1), start, bound, mode); break;
@@ -366,6 +400,7 @@ inline std::string RunTextInput(const uint8_t* data, size_t size) {
         case 4: CheckMessageSteps(f, textBytes, start, mode, pattern.begin()); break;
         case 5: CheckStripRecentTags(f, textBytes, start, bound); break;
         case 6: CheckFindTextLong(f, textBytes, pattern.begin(), start, bound, mode); break;
+        case 8: CheckGameReading(f, ExactText(textBytes, 1), start, bound, mode); break;
         default: {
             // No NUL anywhere: the buffer is the bytes alone.
             CheckTextGame(f, textBytes, mode);

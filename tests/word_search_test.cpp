@@ -31,6 +31,13 @@ const char* const TAGS[] = {"[White ", "[WhiteElo", "[Black ", "[BlackElo",
 const char* const STRAIN[] = {"a", "Ab", "ac", "@x", "`X", "[q", "{Q", "\xE9t\xC9", "\xC9",
                               "zz", "Zy", "1.", "--", "x", "Wild", "wi"};
 
+// As many words as a table holds: one-byte words that share their first
+// byte with longer ones, more first bytes than the filter has buckets.
+const char* const MANY[] = {"[White ", "[WhiteElo", "[Black ", "[BlackElo", "[TimeControl", "[Date",
+                            "[Result", "Wild", "Bughouse", "Bullet", "Blitz", "Standard", "Glicko",
+                            "Lightning", "1.", "[", "1-0", "0-1", "1/2-1/2", "*", "Draw", "q",
+                            "Q@", "\xE9", "\xE9\xE9", "zZ", "-", "--x", "{", "{[", "r", "Re"};
+
 struct Table {
     const char* name;
     const char* const* words;
@@ -42,6 +49,7 @@ const Table TABLES[] = {
     {"keywords", KEYWORDS, sizeof KEYWORDS / sizeof KEYWORDS[0]},
     {"tags", TAGS, sizeof TAGS / sizeof TAGS[0]},
     {"strain", STRAIN, sizeof STRAIN / sizeof STRAIN[0]},
+    {"many", MANY, sizeof MANY / sizeof MANY[0]},
 };
 
 std::string MixCase(std::string word, std::mt19937& rng) {
@@ -136,6 +144,37 @@ TEST(WordSearch, OnePassAgreesAtRangeEndsAndBlockEdges) {
                     }
                 }
             }
+        }
+    }
+}
+
+// Every full match, as Walk tells of them with every word wanted throughout,
+// against a comparison of each word at each position in turn.
+TEST(WordSearch, WalkTellsOfEveryMatchInTextOrder) {
+    for (const Table& table : TABLES) {
+        const WordSearch search(table.words, table.count);
+        std::mt19937 rng(20240612);
+        for (int round = 0; round < 1500; ++round) {
+            const ExactText text(RandomText(rng, table, rng() % (round % 10 == 0 ? 400 : 90)));
+            const size_t from = rng() % (text.size() + 1);
+            const size_t to = from + rng() % (text.size() + 2 - from);
+            struct Recorder : WordVisitor {
+                std::vector<std::pair<unsigned, const char*>> found;
+                uint32_t Found(unsigned index, const char* at, uint32_t wanted) override {
+                    found.emplace_back(index, at);
+                    return wanted;
+                }
+            } recorder;
+            search.Walk(text.at(from), text.at(to), search.AllWords(), recorder);
+            std::vector<std::pair<unsigned, const char*>> expected;
+            for (const char* p = text.at(from); p < text.at(to) && *p != '\0'; ++p) {
+                for (unsigned i = 0; i < table.count; ++i) {
+                    if (FindTextPlain(p, table.words[i], SEARCH_FORWARD, p + 1) == p + std::strlen(table.words[i])) {
+                        expected.emplace_back(i, p);
+                    }
+                }
+            }
+            ASSERT_EQ(recorder.found, expected) << table.name << " round " << round;
         }
     }
 }
