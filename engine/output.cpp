@@ -137,7 +137,8 @@ void OutputGame(const Preferences& prefs, QuendalState& state, ScanRun& run, Sca
     // A plain-text game mail is a table, not PGN: when its move table reads
     // completely it is written as a PGN game built from it, otherwise as the
     // text stands, so that nothing is lost.
-    std::string converted;
+    std::string& converted = run.convertedGame;
+    converted.clear();
     if (!msg.hasWhiteTag &&
         ConvertTextGame(msg.bodyStart, msg.gameEnd, prefs.stripRecentTags != 0, converted)) {
         run.pgnFile.Write(converted.data(), converted.size());

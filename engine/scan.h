@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 #include "engine/calendar.h"
 #include "engine/landmarks.h"
@@ -41,6 +42,7 @@ struct ScanRun {
     char firstGameDate[80];             // smallest game date of the accepted games
     char lastGameDate[80];              // largest game date of the accepted games
     int32_t KindCounts[GAME_KIND_COUNT];  // accepted games by GAME_KINDS entry
+    std::string convertedGame;          // the PGN game built from a text game; its room is reused
 };
 
 // The message in hand.

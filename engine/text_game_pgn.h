@@ -32,5 +32,13 @@
 // line that names other players, or another mail (an envelope line, a mail
 // header or a Subject), which converting the table would drop.
 // Nothing outside [begin, end) is ever read; the text need not be
-// NUL-terminated.
+// NUL-terminated. It allocates nothing of its own: a caller that converts
+// many games passes the same string each time, emptied, and its room is
+// reused.
 bool ConvertTextGame(const char* begin, const char* end, bool stripRecentTags, std::string& out);
+
+// The same conversion in its plain form, which keeps its words and moves in
+// strings and vectors and searches the whole text for signs of another mail:
+// the reference that ConvertTextGame must agree with byte for byte, used by
+// the reference build and the tests.
+bool ConvertTextGamePlain(const char* begin, const char* end, bool stripRecentTags, std::string& out);

@@ -14,7 +14,8 @@
 //   5  StripRecentTags on any range
 //   6  FindText against FindTextPlain on a long text (the input's text
 //      repeated past 130000 bytes), across the search's chunk boundaries
-//   7  ConvertTextGame on a buffer of exactly the text's bytes, no NUL at all
+//   7  ConvertTextGame on a buffer of exactly the text's bytes, no NUL at all,
+//      against its plain form
 //   8  the walk over a game text against the plain searches, from any body
 //      start to any message end, settled on the game end after its result
 //      or on any other
@@ -348,6 +349,10 @@ inline void CheckTextGame(Findings& f, const std::string& bytes, uint8_t mode) {
         f.Expect(StartsWith(out, "[Event \""), "a converted text game does not begin with its Event tag");
         f.Expect(!out.empty() && out.back() != '\n', "a converted text game ends with a line end");
     }
+    std::string plain = "untouched";
+    const bool plainConverted = ConvertTextGamePlain(exact, exact + bytes.size(), (mode & 1) != 0, plain);
+    f.Expect(converted == plainConverted && out == plain,
+             "the text-game conversion and its plain form disagree");
     std::free(exact);
 }
 

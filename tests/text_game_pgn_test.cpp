@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -551,6 +552,76 @@ TEST(ConvertTextGame, PgnExtractCheckSeesFaults) {
     std::string badResult = good;
     badResult.replace(badResult.find("[Result \"1-0\"]"), 14, "[Result \"0-1\"]");
     EXPECT_NE(RunPgnExtract({badResult}).errors, "");
+}
+
+// ---- the fast form against the plain form ----
+
+// Random edits of the fixtures' games: lines dropped, doubled or swapped,
+// words and whole lines of every kind the reader tells apart put in, letter
+// case changed, line ends made bare; the fast and the plain conversion give
+// the same answer and the same bytes, with and without stripRecentTags, into
+// an empty string and into one that already holds a game.
+TEST(ConvertTextGame, FastFormAgreesWithThePlainForm) {
+    const std::string bases[] = {ReadFixture("blitz_white_alone.txt"), ReadFixture("bughouse_drops.txt")};
+    const char* const PIECES[] = {
+        " vs. ", "Anna (1850) vs. Carl (1700)", "Subject: x", "subject:", "From x", "From: y", "Date: z",
+        "Received: a", "Return-path: b", "Message-ID: c", "Move  Anna  Bruno", "----  ----", "{Anna resigns} 1-0",
+        "*", "1/2-1/2", "\"", "\\", "match", "Rated wild/fr match,", "crazyhouse", "initial time: 3 minutes",
+        "increment: 12 seconds", "--- Sun Mar 23, 3:28 CST 1997", "--- 1999.09.28", "Mon,, Feb 30 1998",
+        "  9.  e4  (0:01)", "  1.  P@e4", "(0:02.5)", "e8=Q", "O-O-O+", "x", "  ", "\t", "\r",
+        "averyveryveryveryveryveryveryveryveryveryveryveryveryveryveryveryveryverylongword",
+    };
+    std::mt19937 rng(20240614);
+    int converted = 0, refused = 0;
+    for (int round = 0; round < 4000; ++round) {
+        std::vector<std::string> lines;
+        {
+            const std::string& base = bases[round % 2];
+            size_t from = 0;
+            while (from <= base.size()) {
+                size_t lf = base.find('\n', from);
+                if (lf == std::string::npos) lf = base.size();
+                lines.push_back(base.substr(from, lf - from));
+                from = lf + 1;
+            }
+        }
+        const int edits = static_cast<int>(rng() % 4);
+        for (int e = 0; e < edits && !lines.empty(); ++e) {
+            const size_t at = rng() % lines.size();
+            const std::string piece = PIECES[rng() % (sizeof PIECES / sizeof PIECES[0])];
+            switch (rng() % 7) {
+                case 0: lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at)); break;
+                case 1: lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), lines[at]); break;
+                case 2: std::swap(lines[at], lines[rng() % lines.size()]); break;
+                case 3: lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), piece); break;
+                case 4: lines[at].insert(rng() % (lines[at].size() + 1), piece); break;
+                case 5:
+                    for (char& c : lines[at]) {
+                        if (rng() % 3 == 0 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) c ^= 0x20;
+                    }
+                    break;
+                default:
+                    if (!lines[at].empty() && lines[at].back() == '\r') lines[at].pop_back();
+                    break;
+            }
+        }
+        std::string text;
+        for (size_t i = 0; i < lines.size(); ++i) text += (i == 0 ? "" : "\n") + lines[i];
+        for (bool strip : {false, true}) {
+            std::unique_ptr<char[]> copy(new char[text.size() + 1]);
+            if (!text.empty()) text.copy(copy.get(), text.size());
+            std::string fast = round % 3 == 0 ? "a game before" : "";
+            std::string plain = fast;
+            const bool fastConverted = ConvertTextGame(copy.get(), copy.get() + text.size(), strip, fast);
+            const bool plainConverted = ConvertTextGamePlain(copy.get(), copy.get() + text.size(), strip, plain);
+            ASSERT_EQ(fastConverted, plainConverted) << "round " << round << "\n" << text;
+            ASSERT_EQ(fast, plain) << "round " << round << "\n" << text;
+            ++(fastConverted ? converted : refused);
+        }
+    }
+    // Both answers are well represented.
+    EXPECT_GT(converted, 1000);
+    EXPECT_GT(refused, 1000);
 }
 
 }  // namespace
