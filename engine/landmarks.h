@@ -11,6 +11,11 @@
 // before its end (a blank written over a NUL could make a landmark
 // reachable that was not).
 //
+// Before the message loop the scan indexes every match of the four in its
+// text at once (IndexText, engine/match_index.h): a landmark with an index
+// answers every search from it, and the remembered answer serves only a
+// landmark whose matches did not fit in the index's budget.
+//
 // The landmarks belong to one scan (ScanMailbox keeps them on its stack) and
 // are passed by reference to the steps that search with them or that change
 // the text they search: whoever blanks bytes of the in-box tells them at once
@@ -19,6 +24,7 @@
 
 #include <cstddef>
 
+#include "engine/match_index.h"
 #include "engine/text.h"
 
 class LandmarkMemo {
@@ -33,6 +39,10 @@ public:
 #if defined(QUENDAL_PLAIN_SEARCH)
         return FindText(start, pattern_, SEARCH_FORWARD, nullptr);
 #endif
+        if (index_.Covers(start)) {
+            char* begin = index_.FirstFrom(start);
+            return begin != nullptr ? begin + pattern_.length : nullptr;
+        }
         if (valid_ && start >= searchedFrom_) {
             if (matchBegin_ == nullptr) return nullptr;
             if (start <= matchBegin_) return matchBegin_ + pattern_.length;
@@ -54,12 +64,17 @@ public:
     // completes one of these landmarks (none holds a blank), so only a
     // remembered match that overlaps the range can have gone.
     void Overwritten(const char* begin, const char* end) {
+        index_.Overwritten(begin, end);
         if (!valid_ || matchBegin_ == nullptr) return;
         if (begin < matchBegin_ + pattern_.length && end > matchBegin_) valid_ = false;
     }
 
+    const PreparedPattern& Pattern() const { return pattern_; }
+    MatchIndex& Index() { return index_; }
+
 private:
     const PreparedPattern pattern_;
+    MatchIndex index_;
     bool valid_ = false;
     char* searchedFrom_ = nullptr;
     char* matchBegin_ = nullptr;
@@ -71,6 +86,19 @@ struct ScanLandmarks {
     LandmarkMemo received{"Received:"};
     LandmarkMemo subject{"subject:"};
     LandmarkMemo headerEnd{"\r\n\r\n"};
+
+    // Indexes every match of the four in [text, end), which holds no NUL
+    // before end, on up to threads threads.
+    void IndexText(char* text, char* end, unsigned threads, MatchIndexShape shape = MatchIndexShape()) {
+#if !defined(QUENDAL_PLAIN_SEARCH)
+        MatchIndex* const indexes[] = {&returnPath.Index(), &received.Index(), &subject.Index(), &headerEnd.Index()};
+        const PreparedPattern* const patterns[] = {&returnPath.Pattern(), &received.Pattern(), &subject.Pattern(),
+                                                   &headerEnd.Pattern()};
+        BuildMatchIndexes(indexes, patterns, 4, text, end, threads, MATCH_INDEX_BUDGET, shape);
+#else
+        (void)text, (void)end, (void)threads, (void)shape;
+#endif
+    }
 
     void Overwritten(const char* begin, const char* end) {
         returnPath.Overwritten(begin, end);

@@ -9,6 +9,7 @@
 #include "engine/mail_normalise.h"
 #include "engine/scan_notices.h"
 #include "engine/text.h"
+#include "platform/threads.h"
 
 const char* const GAME_KINDS[GAME_KIND_COUNT] = {"Wild",     "Bughouse", "Bullet",   "Blitz",
                                                  "Standard", "Glicko",   "Lightning"};
@@ -244,6 +245,7 @@ bool ScanMailbox(QuendalState& state, ShellServices& shell) {
     run.subjectText = PreparedPattern(prefs.subjectText);
     run.cursor = run.mailbox;
     ScanLandmarks landmarks;
+    landmarks.IndexText(run.mailbox, run.mailboxEnd, ProcessorThreads());
     DateReading dates;
     ScanMessages(prefs, state, run, landmarks, dates, shell);
     EndScan(prefs, state, run, buffer, dates, shell);

@@ -293,18 +293,24 @@ inline void CheckStripRecentTags(Findings& f, const std::string& bytes, uint16_t
     // as it now stands.
     std::string scanned = bytes;
     for (char& c : scanned) c = c == '\0' ? ' ' : c;
-    ExactText copy(scanned, 1);
-    ScanLandmarks landmarks;
-    LandmarkMemo* const memos[] = {&landmarks.returnPath, &landmarks.received, &landmarks.subject,
-                                   &landmarks.headerEnd};
-    const char* const patterns[] = {"Return-path:", "Received:", "subject:", "\r\n\r\n"};
-    for (LandmarkMemo* memo : memos) memo->Find(copy.begin() + from);
-    StripRecentTags(copy.begin() + from, copy.begin() + to, landmarks);
-    for (size_t k = 0; k < 4; ++k) {
-        for (size_t at : {from, from + (to - from) / 2, to}) {
-            char* p = copy.begin() + at;
-            f.Expect(memos[k]->Find(p) == FindText(p, patterns[k], SEARCH_FORWARD, nullptr),
-                     "a landmark still remembers a match that the tag blanking rewrote");
+    // Once with the remembered answers alone, once with the index of every
+    // match (in parts and groups small enough to put matches on their
+    // borders).
+    for (int indexed = 0; indexed < 2; ++indexed) {
+        ExactText copy(scanned, 1);
+        ScanLandmarks landmarks;
+        if (indexed) landmarks.IndexText(copy.begin(), copy.end(), 1, MatchIndexShape{3, 6});
+        LandmarkMemo* const memos[] = {&landmarks.returnPath, &landmarks.received, &landmarks.subject,
+                                       &landmarks.headerEnd};
+        const char* const patterns[] = {"Return-path:", "Received:", "subject:", "\r\n\r\n"};
+        for (LandmarkMemo* memo : memos) memo->Find(copy.begin() + from);
+        StripRecentTags(copy.begin() + from, copy.begin() + to, landmarks);
+        for (size_t k = 0; k < 4; ++k) {
+            for (size_t at : {size_t{0}, from, from + (to - from) / 2, to, n}) {
+                char* p = copy.begin() + at;
+                f.Expect(memos[k]->Find(p) == FindText(p, patterns[k], SEARCH_FORWARD, nullptr),
+                         "a landmark still remembers a match that the tag blanking rewrote");
+            }
         }
     }
 }

@@ -1,0 +1,164 @@
+// The index of every landmark match against the plain search: from every
+// start position of a table of texts, before and after blanking, with parts
+// and groups so small that matches sit on their borders, built on one
+// thread and on several.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/landmarks.h"
+#include "engine/match_index.h"
+#include "engine/text.h"
+
+namespace {
+
+const char* const PATTERNS[] = {"Return-path:", "Received:", "subject:", "\r\n\r\n"};
+constexpr size_t PATTERN_COUNT = 4;
+
+// A text as the scan holds it: no NUL before its end, two behind it.
+struct HeldText {
+    std::vector<char> bytes;
+    explicit HeldText(const std::string& text) : bytes(text.begin(), text.end()) {
+        bytes.push_back('\0');
+        bytes.push_back('\0');
+    }
+    char* begin() { return bytes.data(); }
+    char* end() { return bytes.data() + bytes.size() - 2; }
+};
+
+struct Built {
+    MatchIndex indexes[PATTERN_COUNT];
+    PreparedPattern patterns[PATTERN_COUNT];
+    Built(HeldText& text, unsigned threads, MatchIndexShape shape, size_t budget = MATCH_INDEX_BUDGET) {
+        MatchIndex* pointers[PATTERN_COUNT];
+        const PreparedPattern* prepared[PATTERN_COUNT];
+        for (size_t k = 0; k < PATTERN_COUNT; ++k) {
+            patterns[k] = PreparedPattern(PATTERNS[k]);
+            pointers[k] = &indexes[k];
+            prepared[k] = &patterns[k];
+        }
+        BuildMatchIndexes(pointers, prepared, PATTERN_COUNT, text.begin(), text.end(), threads, budget, shape);
+    }
+};
+
+// Every start of the text, and its end, answers as the plain search does.
+void ExpectPlainAnswers(Built& built, HeldText& text, const std::string& what) {
+    for (size_t k = 0; k < PATTERN_COUNT; ++k) {
+        ASSERT_TRUE(built.indexes[k].Ready()) << what;
+        const size_t length = built.patterns[k].length;
+        // Forward, as the scan mostly goes, then backward, so that the
+        // remembered answers are tried from both sides.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (size_t i = 0; i <= static_cast<size_t>(text.end() - text.begin()); ++i) {
+                char* start = text.begin() + (pass == 0 ? i : static_cast<size_t>(text.end() - text.begin()) - i);
+                const char* after = FindTextPlain(start, PATTERNS[k], SEARCH_FORWARD, nullptr);
+                const char* expected = after != nullptr ? after - length : nullptr;
+                ASSERT_EQ(built.indexes[k].FirstFrom(start), expected)
+                    << what << ", pattern " << k << ", from " << (start - text.begin());
+            }
+        }
+    }
+}
+
+std::string Repeat(const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+const std::string MAIL = "From x\r\nReturn-path: <a@b>\r\nReceived: from c\r\nReceived: from d\r\n"
+                         "Subject: game\r\n\r\n[Event \"subject: x\"]\r\n\r\n1. e4 e5\r\n";
+
+const std::string TEXTS[] = {
+    "",
+    "subject:",
+    "xsubject:",
+    "\r\n\r\n",
+    "\r\n\r\n\r\n\r\n\r\n",              // overlapping matches
+    "SUBJECT:subject:SuBjEcT:",          // one after another, any letter case
+    "subjec",                            // a match cut off by the text's end
+    "Received:Received:Return-path:Return-path",
+    Repeat("ab\r\n\r\n", 9),
+    Repeat(MAIL, 5),
+    Repeat("x", 13) + "Return-path:" + Repeat("y", 29) + "subject:" + Repeat("\r\n", 7) + "Received:",
+    Repeat("z", 200) + "subject:",       // one match far from the start, at the end
+};
+
+const MatchIndexShape SHAPES[] = {{2, 4}, {3, 3}, {3, 6}, {15, 24}};
+
+TEST(MatchIndex, AnswersAsThePlainSearchFromEveryStart) {
+    for (const std::string& source : TEXTS) {
+        for (const MatchIndexShape& shape : SHAPES) {
+            for (unsigned threads : {1u, 3u}) {
+                HeldText text(source);
+                Built built(text, threads, shape);
+                ExpectPlainAnswers(built, text, "text of " + std::to_string(source.size()) + " bytes, shape " +
+                                                    std::to_string(shape.groupShift) + "/" +
+                                                    std::to_string(shape.partShift));
+            }
+        }
+    }
+}
+
+// Blanks written over matches (whole, their first or last byte, across a
+// group or part border) drop exactly those, after answers were remembered
+// on both sides of them.
+TEST(MatchIndex, BlankingDropsOnlyTheMatchesItOverwrote) {
+    struct Blank {
+        size_t from, to;
+    };
+    const std::string source = Repeat(MAIL, 4);
+    const Blank blanks[] = {{0, 1}, {10, 11}, {40, 41}, {88, 100}, {97, 98}, {130, 140}, {250, 300}, {301, 302}};
+    for (const MatchIndexShape& shape : SHAPES) {
+        HeldText text(source);
+        Built built(text, 2, shape);
+        for (const Blank& blank : blanks) {
+            // Remembered answers around the range first.
+            for (size_t k = 0; k < PATTERN_COUNT; ++k) {
+                built.indexes[k].FirstFrom(text.begin() + blank.from / 2);
+                built.indexes[k].FirstFrom(text.begin() + blank.from);
+            }
+            for (size_t i = blank.from; i < blank.to; ++i) text.begin()[i] = ' ';
+            for (MatchIndex& index : built.indexes) index.Overwritten(text.begin() + blank.from, text.begin() + blank.to);
+            ExpectPlainAnswers(built, text, "after blanking " + std::to_string(blank.from) + "-" +
+                                                std::to_string(blank.to) + ", shape " +
+                                                std::to_string(shape.groupShift) + "/" +
+                                                std::to_string(shape.partShift));
+        }
+    }
+}
+
+TEST(MatchIndex, PatternsBeyondTheBudgetHaveNoIndex) {
+    HeldText text(Repeat("\r\n", 5000));
+    Built built(text, 2, MatchIndexShape{4, 8}, 1000);
+    EXPECT_FALSE(built.indexes[3].Ready()) << "4999 header ends do not fit in 1000 bytes";
+    EXPECT_FALSE(built.indexes[3].Covers(text.begin()));
+    for (size_t k = 0; k < 3; ++k) EXPECT_TRUE(built.indexes[k].Ready()) << "no match of pattern " << k;
+}
+
+// The scan's landmarks with their index answer as their searches do, and
+// as the remembered answers do without one.
+TEST(MatchIndex, LandmarksAnswerAlikeWithAndWithoutTheIndex) {
+    const std::string source = Repeat(MAIL, 3) + "Return-path: z";
+    HeldText indexed(source), searched(source);
+    ScanLandmarks with, without;
+    with.IndexText(indexed.begin(), indexed.end(), 2, MatchIndexShape{3, 6});
+    LandmarkMemo* const a[] = {&with.returnPath, &with.received, &with.subject, &with.headerEnd};
+    LandmarkMemo* const b[] = {&without.returnPath, &without.received, &without.subject, &without.headerEnd};
+    for (size_t i = 0; i <= source.size(); ++i) {
+        if (i == 150) {
+            for (size_t j = 150; j < 170; ++j) indexed.begin()[j] = searched.begin()[j] = ' ';
+            with.Overwritten(indexed.begin() + 150, indexed.begin() + 170);
+            without.Overwritten(searched.begin() + 150, searched.begin() + 170);
+        }
+        for (size_t k = 0; k < PATTERN_COUNT; ++k) {
+            char* x = a[k]->Find(indexed.begin() + i);
+            char* y = b[k]->Find(searched.begin() + i);
+            ASSERT_EQ(x == nullptr ? -1 : x - indexed.begin(), y == nullptr ? -1 : y - searched.begin())
+                << "pattern " << k << " from " << i;
+        }
+    }
+}
+
+}  // namespace
