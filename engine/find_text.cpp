@@ -79,7 +79,10 @@ void PreparePattern(PreparedPattern& pat, const char* pattern) {
             secondScore = bestScore;
             best = n;
             bestScore = score;
-        } else if (score < secondScore) {
+        } else if (score <= secondScore) {
+            // Among bytes as rare, the later: two filter bytes far apart
+            // pass together less often (a "\r\n\r\n" filtered on its
+            // first CR and its last LF, not on every line end).
             second = n;
             secondScore = score;
         }
@@ -109,6 +112,10 @@ const char* FindText(const char* start, const PreparedPattern& pattern, int32_t 
     return FindTextPlain(start, pattern.text, direction, bound);
 }
 
+const char* FindTextWithin(const char* start, const PreparedPattern& pattern, const char* bound) {
+    return FindTextPlain(start, pattern.text, SEARCH_FORWARD, bound);
+}
+
 #else
 
 #include <cstdint>
@@ -123,7 +130,7 @@ const char* FindText(const char* start, const PreparedPattern& pattern, int32_t 
 
 namespace {
 
-constexpr size_t FIRST_CHUNK = 256;       // forward chunk sizes: they grow from this
+constexpr size_t FIRST_CHUNK = 64;        // forward chunk sizes: they grow from this
 constexpr size_t LAST_CHUNK = 64 * 1024;  // ... up to this
 
 using Pattern = PreparedPattern;
@@ -334,6 +341,18 @@ inline bool MatchesNearEnd(const unsigned char* text, size_t i, size_t count, co
     return MatchesAt(text + i, pat);
 }
 
+// The starts of [p, p + length) in a text without NUL there: the filter over
+// the starts whose filter bytes lie inside, then the last ones compared in
+// full (the bound's side: they may read past it).
+const char* SearchToBound(const unsigned char* p, size_t length, const Pattern& pat) {
+    const unsigned char* match = FilteredForward(p, length, pat);
+    if (match != nullptr) return reinterpret_cast<const char*>(match + pat.length);
+    for (size_t i = length > pat.offsetB ? length - pat.offsetB : 0; i < length; ++i) {
+        if (MatchesNearEnd(p, i, length, pat)) return reinterpret_cast<const char*>(p + i + pat.length);
+    }
+    return nullptr;
+}
+
 const char* SearchForward(const unsigned char* start, const Pattern& pat,
                           const unsigned char* bound) {
     const unsigned char* p = start;
@@ -363,12 +382,7 @@ const char* SearchForward(const unsigned char* start, const Pattern& pat,
         // and otherwise the next chunk begins with them.
         const size_t left = length > pat.offsetB ? length - pat.offsetB : 0;
         if (nul != nullptr) return nullptr;
-        if (endsAtBound) {
-            for (size_t i = left; i < length; ++i) {
-                if (MatchesNearEnd(p, i, length, pat)) return reinterpret_cast<const char*>(p + i + pat.length);
-            }
-            return nullptr;
-        }
+        if (endsAtBound) return SearchToBound(p + left, length - left, pat);
         p += left;  // chunks are longer than any filter offset, so p moves on
         if (chunk < LAST_CHUNK) chunk *= 2;
     }
@@ -410,6 +424,13 @@ const char* FindText(const char* start, const PreparedPattern& pattern, int32_t 
     const unsigned char* b = reinterpret_cast<const unsigned char*>(bound);
     if (!CanStart(s, direction, b)) return nullptr;
     return Search(s, pattern, direction, b);
+}
+
+const char* FindTextWithin(const char* start, const PreparedPattern& pattern, const char* bound) {
+    if (start == nullptr || pattern.text == nullptr || bound == nullptr || start >= bound) return nullptr;
+    if (pattern.length == 0) return start;
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(start);
+    return SearchToBound(s, static_cast<size_t>(bound - start), pattern);
 }
 
 // The pattern is prepared only for a search that can start.

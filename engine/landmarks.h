@@ -12,9 +12,13 @@
 // reachable that was not).
 //
 // Before the message loop the scan indexes every match of the four in its
-// text at once (IndexText, engine/match_index.h): a landmark with an index
-// answers every search from it, and the remembered answer serves only a
-// landmark whose matches did not fit in the index's budget.
+// text at once (IndexText, engine/match_index.h), where it has at least
+// LANDMARK_INDEX_THREADS threads to do it on: a landmark with an index
+// answers every search from it, and the remembered answer serves a
+// landmark whose matches did not fit in the index's budget, and every
+// landmark on a machine with fewer threads (there the pass over the whole
+// text costs more than the searches it saves: most of them move on a few
+// hundred bytes through text the scan reads anyway).
 //
 // The landmarks belong to one scan (ScanMailbox keeps them on its stack) and
 // are passed by reference to the steps that search with them or that change
@@ -47,7 +51,8 @@ public:
             if (matchBegin_ == nullptr) return nullptr;
             if (start <= matchBegin_) return matchBegin_ + pattern_.length;
         }
-        char* after = FindText(start, pattern_, SEARCH_FORWARD, nullptr);
+        char* after = start >= text_ && start < textEnd_ ? FindTextWithin(start, pattern_, textEnd_)
+                                                          : FindText(start, pattern_, SEARCH_FORWARD, nullptr);
         valid_ = true;
         searchedFrom_ = start;
         matchBegin_ = after != nullptr ? after - pattern_.length : nullptr;
@@ -69,6 +74,13 @@ public:
         if (begin < matchBegin_ + pattern_.length && end > matchBegin_) valid_ = false;
     }
 
+    // The text searched is [text, end), without NUL before end: the
+    // searches need not look for one.
+    void HoldText(char* text, char* end) {
+        text_ = text;
+        textEnd_ = end;
+    }
+
     const PreparedPattern& Pattern() const { return pattern_; }
     MatchIndex& Index() { return index_; }
 
@@ -78,7 +90,11 @@ private:
     bool valid_ = false;
     char* searchedFrom_ = nullptr;
     char* matchBegin_ = nullptr;
+    char* text_ = nullptr;
+    char* textEnd_ = nullptr;
 };
+
+constexpr unsigned LANDMARK_INDEX_THREADS = 4;
 
 // The landmarks of one scan.
 struct ScanLandmarks {
@@ -86,6 +102,14 @@ struct ScanLandmarks {
     LandmarkMemo received{"Received:"};
     LandmarkMemo subject{"subject:"};
     LandmarkMemo headerEnd{"\r\n\r\n"};
+
+    // The scan's text, [text, end), which holds no NUL before end: the four
+    // search it without looking for one, and index it first where there
+    // are threads enough for that to pay.
+    void HoldText(char* text, char* end, unsigned threads) {
+        for (LandmarkMemo* memo : {&returnPath, &received, &subject, &headerEnd}) memo->HoldText(text, end);
+        if (threads >= LANDMARK_INDEX_THREADS) IndexText(text, end, threads);
+    }
 
     // Indexes every match of the four in [text, end), which holds no NUL
     // before end, on up to threads threads.

@@ -37,52 +37,80 @@ struct MatchIndexBuild {
     }
     void Give(size_t entries) { budgetLeft.fetch_add(static_cast<ptrdiff_t>(entries)); }
 
-    // The matches of pattern k whose first byte lies in part p, gathered in
-    // room (whose size the budget knows) and stored exactly. False when the
-    // budget ran out.
-    bool IndexPart(size_t k, size_t p, std::vector<uint16_t>& room) {
-        MatchIndex::Part& part = indexes[k]->parts_[p];
+    // One pattern's gathering over one part: its matches are collected in
+    // room (whose size the budget knows), then stored exactly.
+    struct Gathering {
+        std::vector<uint16_t> room;
+        uint32_t filled = 0;  // groups whose first entry is set
+        bool failed = false;  // the budget ran out
+    };
+
+    // The matches of pattern k whose first byte lies in [from, to), a piece
+    // of the part that begins at partStart.
+    void Gather(size_t k, char* partStart, char* from, char* to, Gathering& g) {
+        MatchIndex::Part& part = indexes[k]->parts_[static_cast<size_t>(partStart - text) >> shape.partShift];
         const PreparedPattern& pattern = *patterns[k];
+        while (from < to) {
+            char* after = FindTextWithin(from, pattern, to);
+            if (after == nullptr) return;
+            char* begin = after - pattern.length;
+            const size_t offset = static_cast<size_t>(begin - partStart);
+            const uint32_t group = static_cast<uint32_t>(offset >> shape.groupShift);
+            while (g.filled <= group) part.firsts[g.filled++] = static_cast<uint32_t>(g.room.size());
+            if (g.room.size() == g.room.capacity()) {
+                const size_t more = g.room.capacity() < FIRST_ROOM ? FIRST_ROOM : g.room.capacity();
+                if (!Take(more)) {
+                    g.failed = true;
+                    return;
+                }
+                g.room.reserve(g.room.capacity() + more);
+            }
+            g.room.push_back(static_cast<uint16_t>(offset & ((size_t{1} << shape.groupShift) - 1)));
+            from = begin + 1;  // matches may overlap
+        }
+    }
+
+    // Part p, for every pattern: group by group, a group being small enough
+    // to stay in the processor's cache while every pattern is looked for in
+    // it, so that the text comes from memory once.
+    void IndexPart(size_t p, Gathering* gatherings) {
         char* const partStart = text + (p << shape.partShift);
         const size_t partLength = static_cast<size_t>(end - partStart) < (size_t{1} << shape.partShift)
                                       ? static_cast<size_t>(end - partStart)
                                       : size_t{1} << shape.partShift;
         char* const partEnd = partStart + partLength;
         const uint32_t groups = static_cast<uint32_t>(((partLength - 1) >> shape.groupShift) + 1);
-        part.firsts.assign(groups + 1, 0);
-        room.clear();
-        uint32_t filled = 0;  // groups whose first entry is set
-        for (char* from = partStart; from < partEnd;) {
-            char* after = FindText(from, pattern, SEARCH_FORWARD, partEnd);
-            if (after == nullptr) break;
-            char* begin = after - pattern.length;
-            const size_t offset = static_cast<size_t>(begin - partStart);
-            const uint32_t group = static_cast<uint32_t>(offset >> shape.groupShift);
-            while (filled <= group) part.firsts[filled++] = static_cast<uint32_t>(room.size());
-            if (room.size() == room.capacity()) {
-                const size_t more = room.capacity() < FIRST_ROOM ? FIRST_ROOM : room.capacity();
-                if (!Take(more)) return false;
-                room.reserve(room.capacity() + more);
-            }
-            room.push_back(static_cast<uint16_t>(offset & ((size_t{1} << shape.groupShift) - 1)));
-            from = begin + 1;  // matches may overlap
+        for (size_t k = 0; k < count; ++k) {
+            indexes[k]->parts_[p].firsts.assign(groups + 1, 0);
+            gatherings[k].room.clear();
+            gatherings[k].filled = 0;
+            gatherings[k].failed = overflowed[k].load();
         }
-        while (filled <= groups) part.firsts[filled++] = static_cast<uint32_t>(room.size());
-        if (!Take(room.size())) return false;
-        part.entries.assign(room.begin(), room.end());
-        return true;
+        const ptrdiff_t piece = ptrdiff_t{1} << shape.groupShift;
+        for (char* from = partStart; from < partEnd; from += piece) {
+            char* const to = partEnd - from > piece ? from + piece : partEnd;
+            for (size_t k = 0; k < count; ++k) {
+                if (!gatherings[k].failed) Gather(k, partStart, from, to, gatherings[k]);
+            }
+        }
+        for (size_t k = 0; k < count; ++k) {
+            Gathering& g = gatherings[k];
+            MatchIndex::Part& part = indexes[k]->parts_[p];
+            if (!g.failed && !Take(g.room.size())) g.failed = true;
+            if (g.failed) {
+                overflowed[k].store(true);
+                continue;
+            }
+            while (g.filled <= groups) part.firsts[g.filled++] = static_cast<uint32_t>(g.room.size());
+            part.entries.assign(g.room.begin(), g.room.end());
+        }
     }
 
     static void Work(void* context) {
         MatchIndexBuild& build = *static_cast<MatchIndexBuild*>(context);
-        std::vector<uint16_t> room;
-        for (size_t p = build.nextPart++; p < build.parts; p = build.nextPart++) {
-            for (size_t k = 0; k < build.count; ++k) {
-                if (build.overflowed[k].load()) continue;
-                if (!build.IndexPart(k, p, room)) build.overflowed[k].store(true);
-            }
-        }
-        build.Give(room.capacity());
+        Gathering gatherings[MATCH_INDEX_MOST];
+        for (size_t p = build.nextPart++; p < build.parts; p = build.nextPart++) build.IndexPart(p, gatherings);
+        for (size_t k = 0; k < build.count; ++k) build.Give(gatherings[k].room.capacity());
     }
 
     static void Run(MatchIndex* const* indexes, const PreparedPattern* const* patterns, size_t count, char* text,

@@ -245,7 +245,7 @@ bool ScanMailbox(QuendalState& state, ShellServices& shell) {
     run.subjectText = PreparedPattern(prefs.subjectText);
     run.cursor = run.mailbox;
     ScanLandmarks landmarks;
-    landmarks.IndexText(run.mailbox, run.mailboxEnd, ProcessorThreads());
+    landmarks.HoldText(run.mailbox, run.mailboxEnd, ProcessorThreads());
     DateReading dates;
     ScanMessages(prefs, state, run, landmarks, dates, shell);
     EndScan(prefs, state, run, buffer, dates, shell);

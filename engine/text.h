@@ -59,6 +59,17 @@ inline PreparedPattern::PreparedPattern(const char* pattern) { PreparePattern(*t
 const char* FindText(const char* start, const PreparedPattern& pattern, int32_t direction,
                      const char* bound);
 
+// FindText forward up to bound in a text known to hold no NUL from start up
+// to bound (the scan's in-box copy, bound at most its end): the same answer
+// as FindText(start, pattern, SEARCH_FORWARD, bound), without looking for
+// the NUL first. Only the comparison of a match that begins just before
+// bound reads past it, as FindText's does.
+const char* FindTextWithin(const char* start, const PreparedPattern& pattern, const char* bound);
+
+inline char* FindTextWithin(char* start, const PreparedPattern& pattern, const char* bound) {
+    return const_cast<char*>(FindTextWithin(static_cast<const char*>(start), pattern, bound));
+}
+
 // Writable overloads for positions inside the in-box buffer.
 inline char* FindText(char* start, const char* pattern, int32_t direction, const char* bound) {
     return const_cast<char*>(FindText(static_cast<const char*>(start), pattern, direction, bound));

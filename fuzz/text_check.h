@@ -293,13 +293,14 @@ inline void CheckStripRecentTags(Findings& f, const std::string& bytes, uint16_t
     // as it now stands.
     std::string scanned = bytes;
     for (char& c : scanned) c = c == '\0' ? ' ' : c;
-    // Once with the remembered answers alone, once with the index of every
-    // match (in parts and groups small enough to put matches on their
-    // borders).
-    for (int indexed = 0; indexed < 2; ++indexed) {
+    // With the remembered answers alone, searched as any text and as one
+    // known to hold no NUL, and with the index of every match (in parts and
+    // groups small enough to put matches on their borders).
+    for (int way = 0; way < 3; ++way) {
         ExactText copy(scanned, 1);
         ScanLandmarks landmarks;
-        if (indexed) landmarks.IndexText(copy.begin(), copy.end(), 1, MatchIndexShape{3, 6});
+        if (way == 1) landmarks.HoldText(copy.begin(), copy.end(), 1);
+        if (way == 2) landmarks.IndexText(copy.begin(), copy.end(), 1, MatchIndexShape{3, 6});
         LandmarkMemo* const memos[] = {&landmarks.returnPath, &landmarks.received, &landmarks.subject,
                                        &landmarks.headerEnd};
         const char* const patterns[] = {"Return-path:", "Received:", "subject:", "\r\n\r\n"};

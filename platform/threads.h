@@ -2,8 +2,8 @@
 // whole in-box that the scan makes before its message loop.
 #pragma once
 
-// How many threads run at once to good effect here (the processors the
-// system reports; at least 1).
+// How many threads run at once to good effect here (the processors this
+// process may use; at least 1).
 unsigned ProcessorThreads();
 
 // Runs work(context) on up to threads threads at once, this one among them,

@@ -28,7 +28,7 @@ const char* const LANDMARKS[] = {
 constexpr size_t LANDMARK_COUNT = sizeof LANDMARKS / sizeof LANDMARKS[0];
 
 // Offsets where the forward search changes chunk, and around them.
-const size_t CHUNK_EDGES[] = {512, 1536, 3584, 7680};
+const size_t CHUNK_EDGES[] = {64, 192, 448, 960};
 
 class Generator {
 public:
@@ -139,12 +139,20 @@ bool SameAnswer(const ExactText& text, const std::string& textBytes, const std::
     const PreparedPattern prepared(pattern.c_str());
     const char* fastPrepared = FindText(static_cast<const char*>(text.at(start)), prepared, direction, bound);
     const char* plain = FindTextPlain(text.at(start), pattern.c_str(), direction, bound);
-    if (fast == plain && fastPrepared == plain) return true;
+    // The search that knows the text to hold no NUL up to its bound, where
+    // that holds.
+    const char* within = plain;
+    if (direction == SEARCH_FORWARD && bound != nullptr && bound >= text.at(start) && bound <= text.at(text.size()) &&
+        std::memchr(text.at(start), '\0', static_cast<size_t>(bound - text.at(start))) == nullptr) {
+        within = FindTextWithin(static_cast<const char*>(text.at(start)), prepared, bound);
+    }
+    if (fast == plain && fastPrepared == plain && within == plain) return true;
     ADD_FAILURE() << "text (" << textBytes.size() << " bytes) \"" << Printable(textBytes.substr(0, 400))
                   << "\"\npattern \"" << Printable(pattern) << "\" start " << start << " direction "
                   << direction << " bound "
                   << (bound == nullptr ? std::string("null") : std::to_string(bound - text.at(0)))
                   << "\nfast " << OffsetOf(fast, text) << " prepared " << OffsetOf(fastPrepared, text)
+                  << " within " << OffsetOf(within, text)
                   << " plain " << OffsetOf(plain, text);
     return false;
 }

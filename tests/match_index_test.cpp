@@ -137,26 +137,31 @@ TEST(MatchIndex, PatternsBeyondTheBudgetHaveNoIndex) {
     for (size_t k = 0; k < 3; ++k) EXPECT_TRUE(built.indexes[k].Ready()) << "no match of pattern " << k;
 }
 
-// The scan's landmarks with their index answer as their searches do, and
-// as the remembered answers do without one.
+// The scan's landmarks answer alike with their index, with their text held
+// (searched without a look for the NUL) and with neither.
 TEST(MatchIndex, LandmarksAnswerAlikeWithAndWithoutTheIndex) {
     const std::string source = Repeat(MAIL, 3) + "Return-path: z";
-    HeldText indexed(source), searched(source);
-    ScanLandmarks with, without;
-    with.IndexText(indexed.begin(), indexed.end(), 2, MatchIndexShape{3, 6});
-    LandmarkMemo* const a[] = {&with.returnPath, &with.received, &with.subject, &with.headerEnd};
-    LandmarkMemo* const b[] = {&without.returnPath, &without.received, &without.subject, &without.headerEnd};
+    HeldText texts[] = {HeldText(source), HeldText(source), HeldText(source)};
+    ScanLandmarks landmarks[3];
+    landmarks[0].IndexText(texts[0].begin(), texts[0].end(), 2, MatchIndexShape{3, 6});
+    landmarks[1].HoldText(texts[1].begin(), texts[1].end(), 1);
     for (size_t i = 0; i <= source.size(); ++i) {
         if (i == 150) {
-            for (size_t j = 150; j < 170; ++j) indexed.begin()[j] = searched.begin()[j] = ' ';
-            with.Overwritten(indexed.begin() + 150, indexed.begin() + 170);
-            without.Overwritten(searched.begin() + 150, searched.begin() + 170);
+            for (int way = 0; way < 3; ++way) {
+                for (size_t j = 150; j < 170; ++j) texts[way].begin()[j] = ' ';
+                landmarks[way].Overwritten(texts[way].begin() + 150, texts[way].begin() + 170);
+            }
         }
         for (size_t k = 0; k < PATTERN_COUNT; ++k) {
-            char* x = a[k]->Find(indexed.begin() + i);
-            char* y = b[k]->Find(searched.begin() + i);
-            ASSERT_EQ(x == nullptr ? -1 : x - indexed.begin(), y == nullptr ? -1 : y - searched.begin())
-                << "pattern " << k << " from " << i;
+            long long answers[3];
+            for (int way = 0; way < 3; ++way) {
+                ScanLandmarks& l = landmarks[way];
+                LandmarkMemo* const memos[] = {&l.returnPath, &l.received, &l.subject, &l.headerEnd};
+                char* after = memos[k]->Find(texts[way].begin() + i);
+                answers[way] = after == nullptr ? -1 : after - texts[way].begin();
+            }
+            ASSERT_EQ(answers[0], answers[2]) << "pattern " << k << " from " << i;
+            ASSERT_EQ(answers[1], answers[2]) << "pattern " << k << " from " << i;
         }
     }
 }
