@@ -10,9 +10,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include <atomic>
+
 #include "engine/processor.h"
 #include "engine/text.h"
 #include "engine/vector_forms.h"
+#include "platform/threads.h"
 
 #include "engine/vector_choice.h"
 
@@ -106,4 +109,42 @@ void ReplaceByte(char* text, size_t count, char from, char to) {
         *hit = to;
         p = hit + 1;
     }
+}
+
+namespace {
+
+struct ReplaceWork {
+    char* text;
+    size_t count;
+    char from, to;
+    size_t part;
+    size_t parts;
+    std::atomic<size_t> next{0};
+
+    static void Run(void* context) {
+        ReplaceWork& work = *static_cast<ReplaceWork*>(context);
+        for (size_t p = work.next++; p < work.parts; p = work.next++) {
+            const size_t begin = p * work.part;
+            const size_t length = work.count - begin < work.part ? work.count - begin : work.part;
+            ReplaceByte(work.text + begin, length, work.from, work.to);
+        }
+    }
+};
+
+}  // namespace
+
+void ReplaceByteOnThreads(char* text, size_t count, char from, char to, unsigned threads, size_t part) {
+    if (part == 0) part = REPLACE_PART;
+    ReplaceWork work;
+    work.text = text;
+    work.count = count;
+    work.from = from;
+    work.to = to;
+    work.part = part;
+    work.parts = (count + part - 1) / part;
+    if (work.parts < 2 || threads < 2) {
+        ReplaceByte(text, count, from, to);
+        return;
+    }
+    RunOnThreads(threads < work.parts ? threads : static_cast<unsigned>(work.parts), ReplaceWork::Run, &work);
 }

@@ -93,7 +93,7 @@ bool LoadMailbox(const Preferences& prefs, QuendalState& state, ScanRun& run, Ma
 
     // From here on the only NUL bytes of the text are the two behind it, so
     // no forward search stops inside the in-box.
-    ReplaceByte(run.mailbox, run.mailboxSize, '\0', ' ');
+    ReplaceByteOnThreads(run.mailbox, run.mailboxSize, '\0', ' ', ProcessorThreads());
     run.mailboxSize = NormaliseMailCopy(run.mailbox, run.mailboxSize);
     run.mailboxEnd = run.mailbox + run.mailboxSize;
     run.mailboxEnd[0] = '\0';

@@ -91,6 +91,12 @@ inline char* FindByte(char* start, size_t count, char value) {
 // Turns every byte equal to from among the count bytes of text into to.
 void ReplaceByte(char* text, size_t count, char from, char to);
 
+// The same on up to threads threads, each taking parts of part bytes in
+// turn: the in-box is blanked at the memory's speed, not one thread's.
+constexpr size_t REPLACE_PART = 4u << 20;
+void ReplaceByteOnThreads(char* text, size_t count, char from, char to, unsigned threads,
+                          size_t part = REPLACE_PART);
+
 // Compares two texts after folding lower-case letters to capitals, as signed
 // 8-bit character values; negative, 0 or positive like strcmp.
 int CompareUpper(const char* a, const char* b);

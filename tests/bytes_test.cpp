@@ -1,8 +1,8 @@
-// FindByte against memchr and ReplaceByte against a plain loop, on every
-// length and alignment around the vector blocks (16 and 64 bytes), with the
-// byte nowhere, once, everywhere, and at random places. The bytes live in
-// malloc'd blocks of exactly their length, so that the address sanitizer
-// reports a read or write one byte past them.
+// FindByte against memchr and ReplaceByte (alone and on threads) against a
+// plain loop, on every length and alignment around the vector blocks (16
+// and 64 bytes), with the byte nowhere, once, everywhere, and at random
+// places. The bytes live in malloc'd blocks of exactly their length, so
+// that the address sanitizer reports a read or write one byte past them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -103,6 +103,17 @@ TEST(ReplaceByte, ReplacesEveryOneAndNothingElse) {
                 ASSERT_EQ(std::string(text.data(), text.size()), expected)
                     << "byte " << static_cast<int>(static_cast<unsigned char>(value)) << " length "
                     << bytes.size() << " shift " << shift;
+                // On threads, in parts whose borders fall inside and around
+                // the vector blocks (once per text: the alignments are the
+                // parts' own).
+                if (shift != 0) continue;
+                for (size_t part : {size_t{1}, size_t{17}, size_t{64}}) {
+                    const ExactBytes parted(bytes, shift);
+                    ReplaceByteOnThreads(parted.data(), parted.size(), value, to, 3, part);
+                    ASSERT_EQ(std::string(parted.data(), parted.size()), expected)
+                        << "on threads, parts of " << part << ", byte "
+                        << static_cast<int>(static_cast<unsigned char>(value)) << " length " << bytes.size();
+                }
             }
         }
     }
