@@ -4,13 +4,16 @@
 // read position and nothing is copied at all.
 #include "engine/mail_normalise.h"
 
+#include <atomic>
 #include <cstring>
+#include <vector>
 
 #include "engine/mail_headers.h"
 #include "engine/mime_decode.h"
 #include "engine/processor.h"
 #include "engine/text.h"
 #include "engine/vector_forms.h"
+#include "platform/threads.h"
 
 // The first look runs 16 pairs at a time with SSE2 and 32 with AVX2 where
 // the processor has it, in the builds compiled for SSE2 throughout (x86-64);
@@ -208,14 +211,15 @@ inline bool CandidatePair(char first, char second) {
 }
 
 #if QUENDAL_LOOK_SSE2
-// The first look over [p, end), 16 pairs at a time: the first pair that
-// Confirms, or null with p left where fewer than 17 bytes remain.
-const char* LookSse2(const char* text, const char*& p, const char* end) {
+// The first look over the pairs of [p, lookEnd), 16 at a time: the first
+// pair that Confirms (on the text up to end), or null with p left where
+// fewer than 17 bytes remain.
+const char* LookSse2(const char* text, const char*& p, const char* lookEnd, const char* end) {
     const __m128i equals = _mm_set1_epi8('='), question = _mm_set1_epi8('?');
     const __m128i colon = _mm_set1_epi8(':'), slash = _mm_set1_epi8('/');
     const __m128i lowerBit = _mm_set1_epi8(0x20);
     const __m128i g = _mm_set1_epi8('g'), s = _mm_set1_epi8('s'), t = _mm_set1_epi8('t');
-    while (end - p >= 17) {
+    while (lookEnd - p >= 17) {
         const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
         const __m128i folded = _mm_or_si128(first, lowerBit);
@@ -238,12 +242,12 @@ const char* LookSse2(const char* text, const char*& p, const char* end) {
 
 #if QUENDAL_LOOK_AVX2
 // The same, 32 pairs at a time, on processors with AVX2.
-QUENDAL_AVX2_FORM const char* LookAvx2(const char* text, const char*& p, const char* end) {
+QUENDAL_AVX2_FORM const char* LookAvx2(const char* text, const char*& p, const char* lookEnd, const char* end) {
     const __m256i equals = _mm256_set1_epi8('='), question = _mm256_set1_epi8('?');
     const __m256i colon = _mm256_set1_epi8(':'), slash = _mm256_set1_epi8('/');
     const __m256i lowerBit = _mm256_set1_epi8(0x20);
     const __m256i g = _mm256_set1_epi8('g'), s = _mm256_set1_epi8('s'), t = _mm256_set1_epi8('t');
-    while (end - p >= 33) {
+    while (lookEnd - p >= 33) {
         const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
         const __m256i folded = _mm256_or_si256(first, lowerBit);
@@ -267,23 +271,56 @@ QUENDAL_AVX2_FORM const char* LookAvx2(const char* text, const char*& p, const c
 }
 #endif
 
-// The first pair at or after from that begins or ends one of the forms the
-// pass may change (see Confirms), or null. A pair whose second byte lies past
-// the end is never looked at.
-const char* FirstForm(const char* text, const char* from, const char* end) {
+// The first pair of [from, lookEnd) (both its bytes there) that begins or
+// ends one of the forms the pass may change (see Confirms, which reads the
+// text up to end), or null.
+const char* FirstFormIn(const char* text, const char* from, const char* lookEnd, const char* end) {
     const char* p = from;
 #if QUENDAL_LOOK_AVX2
     if (ProcessorHasAvx2()) {
-        if (const char* found = LookAvx2(text, p, end)) return found;
+        if (const char* found = LookAvx2(text, p, lookEnd, end)) return found;
     }
 #endif
 #if QUENDAL_LOOK_SSE2
-    if (const char* found = LookSse2(text, p, end)) return found;
+    if (const char* found = LookSse2(text, p, lookEnd, end)) return found;
 #endif
-    for (; end - p >= 2; ++p) {
+    for (; lookEnd - p >= 2; ++p) {
         if (CandidatePair(p[0], p[1]) && Confirms(text, p, end)) return p;
     }
     return nullptr;
+}
+
+// The look of FirstMailForm on threads: the pairs are cut into parts by
+// where they begin, each part looked at whole by one thread (its last pair
+// has its second byte in the next part), taken in text order; a part after
+// one with a form is not looked at, and the first part with one gives it.
+struct ParallelLook {
+    const char* text;
+    const char* from;
+    const char* end;
+    size_t part;
+    size_t parts;
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> firstFound;
+    std::vector<const char*> found;
+
+    static void Run(void* context) {
+        ParallelLook& look = *static_cast<ParallelLook*>(context);
+        for (size_t i = look.next++; i < look.parts && i < look.firstFound.load(); i = look.next++) {
+            const char* begin = look.from + i * look.part;
+            const char* lookEnd = look.end - begin > static_cast<ptrdiff_t>(look.part) ? begin + look.part + 1 : look.end;
+            look.found[i] = FirstFormIn(look.text, begin, lookEnd, look.end);
+            if (look.found[i] == nullptr) continue;
+            for (size_t first = look.firstFound.load(); i < first && !look.firstFound.compare_exchange_weak(first, i);) {
+            }
+        }
+    }
+};
+
+// The look from from on, on the threads the process has where the rest of
+// the text is long.
+const char* FirstForm(const char* text, const char* from, const char* end) {
+    return FirstMailForm(text, from, end, ProcessorThreads(), LOOK_PART);
 }
 
 // The envelope lines that may begin a message, whatever the in-box kind (so
@@ -734,6 +771,28 @@ private:
 }  // namespace
 
 bool MayHoldMailForms(const char* text, uint32_t size) { return FirstForm(text, text, text + size) != nullptr; }
+
+const char* FirstMailForm(const char* text, const char* from, const char* end, unsigned threads, size_t part) {
+    if (part == 0 || threads < 2 || static_cast<size_t>(end - from) < 2 * part) {
+        return FirstFormIn(text, from, end, end);
+    }
+    // The first part on this thread alone: forms mostly lie near (one mail
+    // in a few dozen has one), and only a long stretch without is worth the
+    // threads.
+    if (const char* found = FirstFormIn(text, from, from + part + 1, end)) return found;
+    from += part;
+    ParallelLook look;
+    look.text = text;
+    look.from = from;
+    look.end = end;
+    look.part = part;
+    look.parts = (static_cast<size_t>(end - from) + part - 1) / part;
+    look.firstFound = look.parts;
+    look.found.assign(look.parts, nullptr);
+    RunOnThreads(threads < look.parts ? threads : static_cast<unsigned>(look.parts), ParallelLook::Run, &look);
+    const size_t first = look.firstFound.load();
+    return first < look.parts ? look.found[first] : nullptr;
+}
 
 uint32_t NormaliseEveryMessage(char* text, uint32_t size) {
     text[size] = '\0';

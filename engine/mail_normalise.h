@@ -22,6 +22,7 @@
 // without an end boundary, an unknown encoding) stays exactly as it was.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // text holds size bytes, with room for one more (the scan's reserve); its
@@ -43,6 +44,14 @@ uint32_t NormaliseMailCopy(char* text, uint32_t size);
 // X-Mozilla-Status with the expunged flag). It may say true for a text the
 // pass then leaves as it is.
 bool MayHoldMailForms(const char* text, uint32_t size);
+
+// The first look itself, from from on in the text [text, end): the first
+// pair of bytes where one of those forms may begin or end, or null. A long
+// text is looked at on up to threads threads in parts of part bytes, with
+// the same answer as one thread's.
+constexpr size_t LOOK_PART = 4u << 20;
+const char* FirstMailForm(const char* text, const char* from, const char* end, unsigned threads,
+                          size_t part = LOOK_PART);
 
 // The pass without the first look, reading every message: the reference
 // that NormaliseMailCopy must agree with, for the tests and the fuzzing.

@@ -301,6 +301,29 @@ TEST(FormsAbsent, FirstLookFindsEachFormAnywhere) {
     }
 }
 
+// On threads, in parts so small that forms and the pairs that resemble
+// them sit on every border, the first look gives one thread's answer.
+TEST(FormsAbsent, FirstLookOnThreadsGivesOneThreadsAnswer) {
+    const char* const pieces[] = {"=?utf-8?q?a?=", "Content-Transfer-Encoding: base64", "multipart/mixed",
+                                  "X-Mozilla-Status: 0009", "X-Mozilla-Status: 0001", "encoding: 7bit",
+                                  "status: 0008", "=?x"};
+    for (size_t lead = 0; lead < 40; ++lead) {
+        for (const char* piece : pieces) {
+            std::string text = std::string(lead, 'x') + piece + std::string(lead % 7, 'y');
+            text += "Content-Transfer-Encoding: 8bit " + std::string(30, 'z') + pieces[lead % 8];
+            const char* begin = text.data();
+            const char* end = begin + text.size();
+            for (size_t from : {size_t{0}, lead / 2, lead}) {
+                const char* expected = FirstMailForm(begin, begin + from, end, 1);
+                for (size_t part : {size_t{1}, size_t{3}, size_t{16}, size_t{33}}) {
+                    EXPECT_EQ(FirstMailForm(begin, begin + from, end, 3, part), expected)
+                        << piece << " after " << lead << " bytes, from " << from << ", parts of " << part;
+                }
+            }
+        }
+    }
+}
+
 // The fuzz target's checks hold on bodies of every awkward kind: the
 // decoding round trips give back the plain text, and raw texts keep the
 // rules of the pass.
