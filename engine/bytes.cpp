@@ -1,4 +1,6 @@
-// FindByte and ReplaceByte, the passes over the whole in-box text.
+// FindByte and ReplaceByte, the passes over the whole in-box text, and
+// ReplaceByteOnThreads, which runs ReplaceByte over parts of the in-box on a
+// few threads.
 //
 // FindByte is memchr, except in the 32-bit build, whose C library (msvcrt)
 // looks at one byte at a time: there a 16-lane SSE2 loop serves where the
@@ -7,10 +9,9 @@
 // (a zero-filled stretch of a damaged store) costs no more than a run
 // without it. As FindText's, the SSE2 forms are chosen at run time in the
 // 32-bit build (engine/vector_forms.h).
+#include <atomic>
 #include <cstdint>
 #include <cstring>
-
-#include <atomic>
 
 #include "engine/processor.h"
 #include "engine/text.h"

@@ -308,10 +308,11 @@ struct ParallelLook {
         ParallelLook& look = *static_cast<ParallelLook*>(context);
         for (size_t i = look.next++; i < look.parts && i < look.firstFound.load(); i = look.next++) {
             const char* begin = look.from + i * look.part;
-            const char* lookEnd = look.end - begin > static_cast<ptrdiff_t>(look.part) ? begin + look.part + 1 : look.end;
-            look.found[i] = FirstFormIn(look.text, begin, lookEnd, look.end);
+            const bool last = look.end - begin <= static_cast<ptrdiff_t>(look.part);
+            look.found[i] = FirstFormIn(look.text, begin, last ? look.end : begin + look.part + 1, look.end);
             if (look.found[i] == nullptr) continue;
-            for (size_t first = look.firstFound.load(); i < first && !look.firstFound.compare_exchange_weak(first, i);) {
+            size_t first = look.firstFound.load();
+            while (i < first && !look.firstFound.compare_exchange_weak(first, i)) {
             }
         }
     }

@@ -120,7 +120,9 @@ TEST(MatchIndex, BlankingDropsOnlyTheMatchesItOverwrote) {
                 built.indexes[k].FirstFrom(text.begin() + blank.from);
             }
             for (size_t i = blank.from; i < blank.to; ++i) text.begin()[i] = ' ';
-            for (MatchIndex& index : built.indexes) index.Overwritten(text.begin() + blank.from, text.begin() + blank.to);
+            for (MatchIndex& index : built.indexes) {
+                index.Overwritten(text.begin() + blank.from, text.begin() + blank.to);
+            }
             ExpectPlainAnswers(built, text, "after blanking " + std::to_string(blank.from) + "-" +
                                                 std::to_string(blank.to) + ", shape " +
                                                 std::to_string(shape.groupShift) + "/" +
