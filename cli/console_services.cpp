@@ -18,6 +18,8 @@ namespace {
 // The minimum time between two live counter lines: about ten a second.
 constexpr auto LIVE_INTERVAL = std::chrono::milliseconds(100);
 
+constexpr size_t PRINT_BLOCK = 64 * 1024;  // report bytes gathered per write to standard output
+
 }  // namespace
 
 ReportLines::~ReportLines() {
@@ -215,13 +217,24 @@ void ConsoleServices::DrawCounters(const ScanCounters& counters) {
     liveShown_ = true;
 }
 
+// The lines are gathered into blocks: a call of the C library per line
+// would cost more than the writing.
 void ConsoleServices::PrintReport() {
+    std::string block;
     std::string line;
-    for (size_t i = 0; i < lines_.Count() && !std::ferror(stdout); ++i) {
+    auto print = [&block] {
+        const bool printed = std::fwrite(block.data(), 1, block.size(), stdout) == block.size();
+        block.clear();
+        return printed;
+    };
+    bool printed = true;
+    for (size_t i = 0; i < lines_.Count() && printed; ++i) {
         lines_.Fetch(i, line);
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
+        block += line;
+        block += '\n';
+        if (block.size() >= PRINT_BLOCK) printed = print();
     }
+    if (printed) print();
     std::fflush(stdout);
 }
 

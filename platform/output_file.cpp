@@ -8,6 +8,8 @@
 
 #include "platform/files.h"
 
+const char SCRATCH_FILE[] = "(scratch file)";
+
 void OutputFile::StartBuffer() {
     buffer_ = static_cast<char*>(std::malloc(OUTPUT_BUFFER));  // none: unbuffered writes
     buffered_ = 0;
