@@ -105,6 +105,9 @@ private:
     static constexpr size_t OUTPUT_BUFFER = 1u << 20;  // writes gathered before they reach the file
 
     // The buffered half, the same on every system (output_file.cpp).
+    // The start of every open: the file closed, the state cleared, path
+    // kept for the failure seam; false when the seam refuses the open.
+    bool BeginOpen(const char* path);
     void StartBuffer();  // after the open: the buffer, or none (unbuffered writes)
     void Flush();        // what waits in the buffer goes to the file
     // The platform half: after an open, the buffer and (natively) the

@@ -368,11 +368,7 @@ struct OutputFile::Writer {
 };
 
 bool OutputFile::Open(const char* path, bool create) {
-    Close();
-    failed_ = false;
-    finished_ = false;
-    CopyText(path_, sizeof path_, path);
-    if (InjectedFault(FileService::OPEN, path_, 0).fail) return false;
+    if (!BeginOpen(path)) return false;
     // O_NONBLOCK: a named pipe without a reader fails at once instead of
     // waiting for one; the writes that follow block as usual. No O_TRUNC:
     // the file is emptied only once the lock shows that no other scan is
@@ -399,11 +395,7 @@ bool OutputFile::Open(const char* path, bool create) {
 }
 
 bool OutputFile::OpenScratch() {
-    Close();
-    failed_ = false;
-    finished_ = false;
-    CopyText(path_, sizeof path_, SCRATCH_FILE);
-    if (InjectedFault(FileService::OPEN, path_, 0).fail) return false;
+    if (!BeginOpen(SCRATCH_FILE)) return false;
     const int fd = OpenUnnamedScratch();
     if (fd < 0) return false;
     start_ = 0;

@@ -298,11 +298,7 @@ HANDLE OpenInPlace(const char* path, DWORD access, DWORD disposition) {
 // No sharing is the PGN file's lock: a second scan cannot open it at all,
 // and CREATE_ALWAYS empties nothing when the open is refused.
 bool OutputFile::Open(const char* path, bool create) {
-    Close();
-    failed_ = false;
-    finished_ = false;
-    CopyText(path_, sizeof path_, path);
-    if (InjectedFault(FileService::OPEN, path_, 0).fail) return false;
+    if (!BeginOpen(path)) return false;
     if (InjectedFault(FileService::LOCK, path_, 0).fail) return false;
     HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, create ? CREATE_ALWAYS : OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -318,11 +314,7 @@ bool OutputFile::Open(const char* path, bool create) {
 // A file of the temporary folder that the system deletes when its handle
 // closes, shared with nobody.
 bool OutputFile::OpenScratch() {
-    Close();
-    failed_ = false;
-    finished_ = false;
-    CopyText(path_, sizeof path_, SCRATCH_FILE);
-    if (InjectedFault(FileService::OPEN, path_, 0).fail) return false;
+    if (!BeginOpen(SCRATCH_FILE)) return false;
     char folder[MAX_PATH + 1];
     char name[MAX_PATH + 1];
     const DWORD length = GetTempPathA(sizeof folder, folder);
