@@ -18,7 +18,6 @@ namespace {
 // The minimum time between two live counter lines: about ten a second.
 constexpr auto LIVE_INTERVAL = std::chrono::milliseconds(100);
 
-constexpr size_t PRINT_BLOCK = 64 * 1024;  // report bytes gathered per write to standard output
 
 }  // namespace
 
@@ -64,10 +63,14 @@ void ReportLines::Append(const char* line) {
         entries_.push_back(Keep(line));
         return;
     }
-    if (pending_.size() + length > BLOCK) FlushWrites();
+    // Each line is followed by the '\n' that standard output gives it, so
+    // that lines appended one after another are printed straight from the
+    // file.
+    if (pending_.size() + length + 1 > BLOCK) FlushWrites();
     pending_.insert(pending_.end(), line, line + length);
+    pending_.push_back('\n');
     entries_.push_back((fileSize_ << 24) | length);
-    fileSize_ += length;
+    fileSize_ += length + 1;
 }
 
 void ReportLines::Insert(size_t index, const char* line) {
@@ -159,6 +162,73 @@ void ReportLines::Fetch(size_t index, std::string& text) {
     if (bytes != nullptr) text.assign(bytes, length);
 }
 
+// The lines are gathered into blocks, and a run of lines that follow one
+// another in the file is copied from it as it stands: a call of the C
+// library per line would cost more than the writing. A block of lines that
+// never reached the file (or one that cannot be read back) is printed line
+// by line, as Fetch gives them.
+void ReportLines::Print(std::FILE* out) {
+    FlushWrites();
+    std::string block;
+    bool printed = true;
+    auto print = [&](const char* bytes, size_t count) {
+        printed = printed && std::fwrite(bytes, 1, count, out) == count;
+    };
+    auto putBlock = [&](bool last) {
+        if (!last && block.size() < BLOCK) return;
+        print(block.data(), block.size());
+        block.clear();
+    };
+    std::string line;
+    for (size_t i = 0; i < entries_.size() && printed;) {
+        const uint64_t entry = entries_[i];
+        if (entry & IN_MEMORY || !unwritten_.empty()) {
+            Fetch(i++, line);
+            block += line;
+            block += '\n';
+            putBlock(false);
+            continue;
+        }
+        const uint64_t from = entry >> 24;
+        uint64_t to = from;
+        size_t next = i;
+        while (next < entries_.size() && !(entries_[next] & IN_MEMORY) && entries_[next] >> 24 == to) {
+            to += (entries_[next] & LENGTH_MASK) + 1;
+            ++next;
+        }
+        putBlock(true);
+        cache_.resize(BLOCK);
+        uint64_t at = from;
+        while (at < to && printed) {
+            const size_t want = to - at < BLOCK ? static_cast<size_t>(to - at) : BLOCK;
+            const ssize_t n = ::pread(fileno(file_), cache_.data(), want, static_cast<off_t>(at));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            print(cache_.data(), static_cast<size_t>(n));
+            at += static_cast<uint64_t>(n);
+        }
+        cache_.clear();  // its bytes are no longer those at cacheOffset_
+        if (at == to) {
+            i = next;
+            continue;
+        }
+        // The rest of the run line by line, from the first line not printed whole.
+        while (i < next && (entries_[i] >> 24) + (entries_[i] & LENGTH_MASK) + 1 <= at) ++i;
+        const uint64_t cut = at - (entries_[i] >> 24);
+        Fetch(i++, line);
+        if (cut < line.size()) block.assign(line, static_cast<size_t>(cut), std::string::npos);
+        block += '\n';
+        for (; i < next; ++i) {
+            Fetch(i, line);
+            block += line;
+            block += '\n';
+            putBlock(false);
+        }
+    }
+    if (printed) putBlock(true);
+    std::fflush(out);
+}
+
 ConsoleServices::ConsoleServices(bool liveCounters) : live_(liveCounters) {}
 
 void ConsoleServices::ReportListEmpty() { lines_.Clear(); }
@@ -217,26 +287,7 @@ void ConsoleServices::DrawCounters(const ScanCounters& counters) {
     liveShown_ = true;
 }
 
-// The lines are gathered into blocks: a call of the C library per line
-// would cost more than the writing.
-void ConsoleServices::PrintReport() {
-    std::string block;
-    std::string line;
-    auto print = [&block] {
-        const bool printed = std::fwrite(block.data(), 1, block.size(), stdout) == block.size();
-        block.clear();
-        return printed;
-    };
-    bool printed = true;
-    for (size_t i = 0; i < lines_.Count() && printed; ++i) {
-        lines_.Fetch(i, line);
-        block += line;
-        block += '\n';
-        if (block.size() >= PRINT_BLOCK) printed = print();
-    }
-    if (printed) print();
-    std::fflush(stdout);
-}
+void ConsoleServices::PrintReport() { lines_.Print(stdout); }
 
 void ConsoleServices::PrintCounters(const ScanCounters& counters) {
     ClearLiveLine();

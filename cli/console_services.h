@@ -32,10 +32,14 @@ public:
     void Fetch(size_t index, char* text, size_t size);
     // The whole of line index.
     void Fetch(size_t index, std::string& text);
+    // Every line to out, each followed by '\n', stopping at the first write
+    // that fails.
+    void Print(std::FILE* out);
 
 private:
     // An entry: bit 63 set, the index of a line in kept_; else the line's
-    // offset in the file (bits 24-62) and its length (bits 0-23).
+    // offset in the file (bits 24-62) and its length (bits 0-23), without
+    // the '\n' that follows it there.
     static constexpr uint64_t IN_MEMORY = 1ull << 63;
     static constexpr uint64_t LENGTH_MASK = (1ull << 24) - 1;
     static constexpr size_t BLOCK = 64 * 1024;  // write buffer and read cache
@@ -50,7 +54,7 @@ private:
     std::vector<std::string> kept_;
     std::FILE* file_ = nullptr;
     bool noFile_ = false;       // the temporary file could not be made
-    uint64_t fileSize_ = 0;     // bytes written to the file and waiting in pending_
+    uint64_t fileSize_ = 0;     // bytes written to the file and waiting in pending_, each line's '\n' too
     std::vector<char> pending_; // appended bytes not yet written
     std::vector<char> cache_;   // bytes read back, from cacheOffset_ on
     uint64_t cacheOffset_ = 0;

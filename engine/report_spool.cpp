@@ -19,22 +19,25 @@ void ReportSpool::Add(const char* line) {
         broken_ = true;
         return;
     }
-    char bytes[REPORT_LINE_BUFFER + 1];
     const size_t length = strnlen(line, REPORT_LINE_BUFFER - 1);
-    std::memcpy(bytes, line, length);
-    bytes[length] = '\r';
-    bytes[length + 1] = '\n';
-    if (!scratch_.Write(bytes, length + 2)) {
-        broken_ = true;
-        return;
-    }
+    if (staged_ + length + 2 > STAGE && !Pass()) return;
+    std::memcpy(stage_ + staged_, line, length);
+    stage_[staged_ + length] = '\r';
+    stage_[staged_ + length + 1] = '\n';
+    staged_ += length + 2;
     bytes_ += length + 2;
     ++lines_;
 }
 
+bool ReportSpool::Pass() {
+    if (staged_ > 0 && !scratch_.Write(stage_, staged_)) broken_ = true;
+    staged_ = 0;
+    return !broken_;
+}
+
 int ReportSpool::Lines() {
     if (broken_) return -1;
-    if (scratch_.IsOpen() && !scratch_.Finish()) broken_ = true;
+    if (scratch_.IsOpen() && (!Pass() || !scratch_.Finish())) broken_ = true;
     return broken_ ? -1 : lines_;
 }
 

@@ -3,6 +3,7 @@
 // line back from the front end's list.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/files.h"
@@ -38,7 +39,13 @@ public:
     void Close() { scratch_.Close(); }
 
 private:
+    static constexpr size_t STAGE = 16 * 1024;  // lines gathered before they go to the scratch file's buffer
+
+    bool Pass();  // the staged lines handed to the scratch file
+
     OutputFile scratch_;
+    char stage_[STAGE];   // the lines of the latest few games: a small buffer that stays in the cache
+    size_t staged_ = 0;   // bytes waiting in stage_
     bool broken_ = false;  // a line did not reach the scratch file
     int lines_ = 0;        // game lines added
     uint64_t bytes_ = 0;   // bytes written to the scratch file
