@@ -18,17 +18,25 @@ namespace {
 // The minimum time between two live counter lines: about ten a second.
 constexpr auto LIVE_INTERVAL = std::chrono::milliseconds(100);
 
-
 }  // namespace
 
 ReportLines::~ReportLines() {
+    if (writer_.joinable()) {
+        {
+            std::lock_guard<std::mutex> held(lock_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        writer_.join();
+    }
     if (file_ != nullptr) std::fclose(file_);
 }
 
 void ReportLines::Clear() {
+    pending_.clear();
+    Settle();
     entries_.clear();
     kept_.clear();
-    pending_.clear();
     unwritten_.clear();
     cache_.clear();
     cacheOffset_ = 0;
@@ -78,26 +86,73 @@ void ReportLines::Insert(size_t index, const char* line) {
     entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(index), Keep(line));
 }
 
-void ReportLines::FlushWrites() {
-    if (pending_.empty()) return;
-    const uint64_t at = fileSize_ - pending_.size();
-    const char* bytes = pending_.data();
-    size_t count = pending_.size();
+// Writes block to the file at offset at; a block that does not reach it
+// whole is kept, and its lines are read from here. A block holds whole lines.
+void ReportLines::WriteBlock(const std::vector<char>& block, uint64_t at) {
+    const char* bytes = block.data();
+    size_t count = block.size();
     while (count > 0) {
-        ssize_t n = ::pwrite(fileno(file_), bytes, count, static_cast<off_t>(at + (pending_.size() - count)));
+        ssize_t n = ::pwrite(fileno(file_), bytes, count, static_cast<off_t>(at + (block.size() - count)));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         bytes += n;
         count -= static_cast<size_t>(n);
     }
-    // A block holds whole lines, so a block that did not reach the file is
-    // kept whole, and its lines are read from here.
-    if (count > 0) unwritten_.emplace_back(at, pending_);
+    if (count == 0) return;
+    std::lock_guard<std::mutex> held(lock_);
+    unwritten_.emplace_back(at, block);
+}
+
+// The thread that writes the full blocks while the scan goes on.
+void ReportLines::RunWriter() {
+    std::unique_lock<std::mutex> held(lock_);
+    for (;;) {
+        changed_.wait(held, [this] { return writing_ || stop_; });
+        if (!writing_) return;
+        held.unlock();
+        WriteBlock(written_, writtenAt_);
+        held.lock();
+        writing_ = false;
+        changed_.notify_all();
+    }
+}
+
+// The full block goes to the writing thread, once it has written the one
+// before; without that thread it is written here.
+void ReportLines::FlushWrites() {
+    if (pending_.empty()) return;
+    const uint64_t at = fileSize_ - pending_.size();
+    if (!writer_.joinable() && !noWriter_) {
+        try {
+            writer_ = std::thread([this] { RunWriter(); });
+        } catch (...) {
+            noWriter_ = true;
+        }
+    }
+    if (noWriter_) {
+        WriteBlock(pending_, at);
+        pending_.clear();
+        return;
+    }
+    std::unique_lock<std::mutex> held(lock_);
+    changed_.wait(held, [this] { return !writing_; });
+    written_.swap(pending_);
+    writtenAt_ = at;
+    writing_ = true;
+    held.unlock();
+    changed_.notify_all();
     pending_.clear();
+    pending_.reserve(BLOCK);
+}
+
+void ReportLines::Settle() {
+    FlushWrites();
+    std::unique_lock<std::mutex> held(lock_);
+    changed_.wait(held, [this] { return !writing_; });
 }
 
 const char* ReportLines::Bytes(uint64_t offset, size_t length) {
-    FlushWrites();
+    Settle();
     // A line of a block that never reached the file comes from memory (the
     // file holds nothing usable there, so that is looked at first).
     if (!unwritten_.empty()) {
@@ -168,7 +223,7 @@ void ReportLines::Fetch(size_t index, std::string& text) {
 // never reached the file (or one that cannot be read back) is printed line
 // by line, as Fetch gives them.
 void ReportLines::Print(std::FILE* out) {
-    FlushWrites();
+    Settle();
     std::string block;
     bool printed = true;
     auto print = [&](const char* bytes, size_t count) {

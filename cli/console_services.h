@@ -3,9 +3,12 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -46,7 +49,10 @@ private:
 
     uint64_t Keep(const char* line);
     bool OpenFile();
+    void WriteBlock(const std::vector<char>& block, uint64_t at);
+    void RunWriter();
     void FlushWrites();
+    void Settle();  // every line appended is in the file or in unwritten_
     // A pointer to length bytes at offset in the file, or null on a failed read.
     const char* Bytes(uint64_t offset, size_t length);
 
@@ -61,6 +67,17 @@ private:
     // Blocks of lines whose write to the file failed (a full disk, say),
     // kept here instead, by their offset in the file; in offset order.
     std::vector<std::pair<uint64_t, std::vector<char>>> unwritten_;
+
+    // Full blocks are written by a thread of their own while the scan goes
+    // on, one at a time; lock_ guards what it shares (and unwritten_).
+    std::thread writer_;
+    bool noWriter_ = false;      // no thread could be started: blocks are written at once
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<char> written_;  // the block being written, at writtenAt_
+    uint64_t writtenAt_ = 0;
+    bool writing_ = false;       // the thread has written_ to write
+    bool stop_ = false;          // the thread ends
 };
 
 // Writes a message of the tool on standard error as the companion shows
