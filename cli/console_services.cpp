@@ -263,11 +263,13 @@ void ReportLines::Print(std::FILE* out) {
             at += static_cast<uint64_t>(n);
         }
         cache_.clear();  // its bytes are no longer those at cacheOffset_
+        if (!printed) break;
         if (at == to) {
             i = next;
             continue;
         }
-        // The rest of the run line by line, from the first line not printed whole.
+        // The file could not be read back: the rest of the run line by line,
+        // from the part of a line not yet printed.
         while (i < next && (entries_[i] >> 24) + (entries_[i] & LENGTH_MASK) + 1 <= at) ++i;
         const uint64_t cut = at - (entries_[i] >> 24);
         Fetch(i++, line);

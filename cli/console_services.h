@@ -17,9 +17,10 @@
 
 // The report list of a large in-box has one line per game: hundreds of
 // thousands of them. So that they do not add to the in-box in memory, the
-// appended lines are kept in an unnamed temporary file and read back from
-// it; the few inserted lines (the head) stay in memory. Without a temporary
-// file every line stays in memory.
+// appended lines are kept in an unnamed temporary file, which a thread of
+// its own writes while the scan goes on, and read back from it; the few
+// inserted lines (the head) stay in memory. Without a temporary file every
+// line stays in memory.
 class ReportLines {
 public:
     ReportLines() = default;
