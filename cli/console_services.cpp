@@ -21,13 +21,22 @@ constexpr auto LIVE_INTERVAL = std::chrono::milliseconds(100);
 }  // namespace
 
 ReportLines::~ReportLines() {
+    if (writer_.joinable()) {
+        {
+            std::lock_guard<std::mutex> held(lock_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        writer_.join();
+    }
     if (file_ != nullptr) std::fclose(file_);
 }
 
 void ReportLines::Clear() {
+    pending_.clear();
+    Settle();
     entries_.clear();
     kept_.clear();
-    pending_.clear();
     unwritten_.clear();
     cache_.clear();
     cacheOffset_ = 0;
@@ -62,10 +71,14 @@ void ReportLines::Append(const char* line) {
         entries_.push_back(Keep(line));
         return;
     }
-    if (pending_.size() + length > BLOCK) FlushWrites();
+    // Each line is followed by the '\n' that standard output gives it, so
+    // that lines appended one after another are printed straight from the
+    // file.
+    if (pending_.size() + length + 1 > BLOCK) FlushWrites();
     pending_.insert(pending_.end(), line, line + length);
+    pending_.push_back('\n');
     entries_.push_back((fileSize_ << 24) | length);
-    fileSize_ += length;
+    fileSize_ += length + 1;
 }
 
 void ReportLines::Insert(size_t index, const char* line) {
@@ -73,26 +86,73 @@ void ReportLines::Insert(size_t index, const char* line) {
     entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(index), Keep(line));
 }
 
-void ReportLines::FlushWrites() {
-    if (pending_.empty()) return;
-    const uint64_t at = fileSize_ - pending_.size();
-    const char* bytes = pending_.data();
-    size_t count = pending_.size();
+// Writes block to the file at offset at; a block that does not reach it
+// whole is kept, and its lines are read from here. A block holds whole lines.
+void ReportLines::WriteBlock(const std::vector<char>& block, uint64_t at) {
+    const char* bytes = block.data();
+    size_t count = block.size();
     while (count > 0) {
-        ssize_t n = ::pwrite(fileno(file_), bytes, count, static_cast<off_t>(at + (pending_.size() - count)));
+        ssize_t n = ::pwrite(fileno(file_), bytes, count, static_cast<off_t>(at + (block.size() - count)));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         bytes += n;
         count -= static_cast<size_t>(n);
     }
-    // A block holds whole lines, so a block that did not reach the file is
-    // kept whole, and its lines are read from here.
-    if (count > 0) unwritten_.emplace_back(at, pending_);
+    if (count == 0) return;
+    std::lock_guard<std::mutex> held(lock_);
+    unwritten_.emplace_back(at, block);
+}
+
+// The thread that writes the full blocks while the scan goes on.
+void ReportLines::RunWriter() {
+    std::unique_lock<std::mutex> held(lock_);
+    for (;;) {
+        changed_.wait(held, [this] { return writing_ || stop_; });
+        if (!writing_) return;
+        held.unlock();
+        WriteBlock(written_, writtenAt_);
+        held.lock();
+        writing_ = false;
+        changed_.notify_all();
+    }
+}
+
+// The full block goes to the writing thread, once it has written the one
+// before; without that thread it is written here.
+void ReportLines::FlushWrites() {
+    if (pending_.empty()) return;
+    const uint64_t at = fileSize_ - pending_.size();
+    if (!writer_.joinable() && !noWriter_) {
+        try {
+            writer_ = std::thread([this] { RunWriter(); });
+        } catch (...) {
+            noWriter_ = true;
+        }
+    }
+    if (noWriter_) {
+        WriteBlock(pending_, at);
+        pending_.clear();
+        return;
+    }
+    std::unique_lock<std::mutex> held(lock_);
+    changed_.wait(held, [this] { return !writing_; });
+    written_.swap(pending_);
+    writtenAt_ = at;
+    writing_ = true;
+    held.unlock();
+    changed_.notify_all();
     pending_.clear();
+    pending_.reserve(BLOCK);
+}
+
+void ReportLines::Settle() {
+    FlushWrites();
+    std::unique_lock<std::mutex> held(lock_);
+    changed_.wait(held, [this] { return !writing_; });
 }
 
 const char* ReportLines::Bytes(uint64_t offset, size_t length) {
-    FlushWrites();
+    Settle();
     // A line of a block that never reached the file comes from memory (the
     // file holds nothing usable there, so that is looked at first).
     if (!unwritten_.empty()) {
@@ -157,6 +217,75 @@ void ReportLines::Fetch(size_t index, std::string& text) {
     if (bytes != nullptr) text.assign(bytes, length);
 }
 
+// The lines are gathered into blocks, and a run of lines that follow one
+// another in the file is copied from it as it stands: a call of the C
+// library per line would cost more than the writing. A block of lines that
+// never reached the file (or one that cannot be read back) is printed line
+// by line, as Fetch gives them.
+void ReportLines::Print(std::FILE* out) {
+    Settle();
+    std::string block;
+    bool printed = true;
+    auto print = [&](const char* bytes, size_t count) {
+        printed = printed && std::fwrite(bytes, 1, count, out) == count;
+    };
+    auto putBlock = [&](bool last) {
+        if (!last && block.size() < BLOCK) return;
+        print(block.data(), block.size());
+        block.clear();
+    };
+    std::string line;
+    for (size_t i = 0; i < entries_.size() && printed;) {
+        const uint64_t entry = entries_[i];
+        if (entry & IN_MEMORY || !unwritten_.empty()) {
+            Fetch(i++, line);
+            block += line;
+            block += '\n';
+            putBlock(false);
+            continue;
+        }
+        const uint64_t from = entry >> 24;
+        uint64_t to = from;
+        size_t next = i;
+        while (next < entries_.size() && !(entries_[next] & IN_MEMORY) && entries_[next] >> 24 == to) {
+            to += (entries_[next] & LENGTH_MASK) + 1;
+            ++next;
+        }
+        putBlock(true);
+        cache_.resize(BLOCK);
+        uint64_t at = from;
+        while (at < to && printed) {
+            const size_t want = to - at < BLOCK ? static_cast<size_t>(to - at) : BLOCK;
+            const ssize_t n = ::pread(fileno(file_), cache_.data(), want, static_cast<off_t>(at));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            print(cache_.data(), static_cast<size_t>(n));
+            at += static_cast<uint64_t>(n);
+        }
+        cache_.clear();  // its bytes are no longer those at cacheOffset_
+        if (!printed) break;
+        if (at == to) {
+            i = next;
+            continue;
+        }
+        // The file could not be read back: the rest of the run line by line,
+        // from the part of a line not yet printed.
+        while (i < next && (entries_[i] >> 24) + (entries_[i] & LENGTH_MASK) + 1 <= at) ++i;
+        const uint64_t cut = at - (entries_[i] >> 24);
+        Fetch(i++, line);
+        if (cut < line.size()) block.assign(line, static_cast<size_t>(cut), std::string::npos);
+        block += '\n';
+        for (; i < next; ++i) {
+            Fetch(i, line);
+            block += line;
+            block += '\n';
+            putBlock(false);
+        }
+    }
+    if (printed) putBlock(true);
+    std::fflush(out);
+}
+
 ConsoleServices::ConsoleServices(bool liveCounters) : live_(liveCounters) {}
 
 void ConsoleServices::ReportListEmpty() { lines_.Clear(); }
@@ -215,15 +344,7 @@ void ConsoleServices::DrawCounters(const ScanCounters& counters) {
     liveShown_ = true;
 }
 
-void ConsoleServices::PrintReport() {
-    std::string line;
-    for (size_t i = 0; i < lines_.Count() && !std::ferror(stdout); ++i) {
-        lines_.Fetch(i, line);
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
-    }
-    std::fflush(stdout);
-}
+void ConsoleServices::PrintReport() { lines_.Print(stdout); }
 
 void ConsoleServices::PrintCounters(const ScanCounters& counters) {
     ClearLiveLine();

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -14,9 +17,10 @@
 
 // The report list of a large in-box has one line per game: hundreds of
 // thousands of them. So that they do not add to the in-box in memory, the
-// appended lines are kept in an unnamed temporary file and read back from
-// it; the few inserted lines (the head) stay in memory. Without a temporary
-// file every line stays in memory.
+// appended lines are kept in an unnamed temporary file, which a thread of
+// its own writes while the scan goes on, and read back from it; the few
+// inserted lines (the head) stay in memory. Without a temporary file every
+// line stays in memory.
 class ReportLines {
 public:
     ReportLines() = default;
@@ -32,17 +36,24 @@ public:
     void Fetch(size_t index, char* text, size_t size);
     // The whole of line index.
     void Fetch(size_t index, std::string& text);
+    // Every line to out, each followed by '\n', stopping at the first write
+    // that fails.
+    void Print(std::FILE* out);
 
 private:
     // An entry: bit 63 set, the index of a line in kept_; else the line's
-    // offset in the file (bits 24-62) and its length (bits 0-23).
+    // offset in the file (bits 24-62) and its length (bits 0-23), without
+    // the '\n' that follows it there.
     static constexpr uint64_t IN_MEMORY = 1ull << 63;
     static constexpr uint64_t LENGTH_MASK = (1ull << 24) - 1;
     static constexpr size_t BLOCK = 64 * 1024;  // write buffer and read cache
 
     uint64_t Keep(const char* line);
     bool OpenFile();
+    void WriteBlock(const std::vector<char>& block, uint64_t at);
+    void RunWriter();
     void FlushWrites();
+    void Settle();  // every line appended is in the file or in unwritten_
     // A pointer to length bytes at offset in the file, or null on a failed read.
     const char* Bytes(uint64_t offset, size_t length);
 
@@ -50,13 +61,24 @@ private:
     std::vector<std::string> kept_;
     std::FILE* file_ = nullptr;
     bool noFile_ = false;       // the temporary file could not be made
-    uint64_t fileSize_ = 0;     // bytes written to the file and waiting in pending_
+    uint64_t fileSize_ = 0;     // bytes written to the file and waiting in pending_, each line's '\n' too
     std::vector<char> pending_; // appended bytes not yet written
     std::vector<char> cache_;   // bytes read back, from cacheOffset_ on
     uint64_t cacheOffset_ = 0;
     // Blocks of lines whose write to the file failed (a full disk, say),
     // kept here instead, by their offset in the file; in offset order.
     std::vector<std::pair<uint64_t, std::vector<char>>> unwritten_;
+
+    // Full blocks are written by a thread of their own while the scan goes
+    // on, one at a time; lock_ guards what it shares (and unwritten_).
+    std::thread writer_;
+    bool noWriter_ = false;      // no thread could be started: blocks are written at once
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<char> written_;  // the block being written, at writtenAt_
+    uint64_t writtenAt_ = 0;
+    bool writing_ = false;       // the thread has written_ to write
+    bool stop_ = false;          // the thread ends
 };
 
 // Writes a message of the tool on standard error as the companion shows

@@ -9,7 +9,8 @@ target_link_libraries(quendal-scan-plain PRIVATE quendal_core_plain)
 enable_testing()
 find_package(GTest REQUIRED)
 file(GLOB TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
-add_executable(quendal_tests ${TEST_SOURCES})
+# The companion's report list is tested on its own too.
+add_executable(quendal_tests ${TEST_SOURCES} ${CMAKE_SOURCE_DIR}/cli/console_services.cpp)
 target_link_libraries(quendal_tests PRIVATE quendal_core GTest::gtest GTest::gmock)
 target_compile_definitions(quendal_tests PRIVATE
   QUENDAL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

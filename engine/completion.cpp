@@ -27,10 +27,16 @@ int64_t OpenReportFile(DataFile& file, const char* path, bool create) {
     return file.Length();
 }
 
+constexpr int HEAD_LINES = 2;  // the head line and the rule under it, above the game lines
+
 // Writes the report list's lines, each with CR LF, and the two empty lines
 // after them, from offset start on; false when a write did not reach the file.
-bool WriteReportLines(DataFile& file, uint64_t start, ShellServices& shell) {
+// The game lines come from spool when it holds every one of them: they are
+// the list's lines after the head's, up to the summary's.
+bool WriteReportLines(DataFile& file, uint64_t start, ShellServices& shell, ReportSpool* spool) {
     const int count = shell.ReportListCount();
+    const int spooled = spool != nullptr ? spool->Lines() : -1;
+    const bool fromSpool = spooled > 0 && spooled <= count - HEAD_LINES;
     std::string bytes;
     bytes.reserve(REPORT_FILE_BUFFER);
     uint64_t at = start;
@@ -43,6 +49,17 @@ bool WriteReportLines(DataFile& file, uint64_t start, ShellServices& shell) {
     };
     char line[REPORT_LINE_BUFFER];
     for (int i = 0; i < count; ++i) {
+        if (fromSpool && i == HEAD_LINES) {
+            if (!put(true)) return false;
+            const ReportSpool::Copy copied = spool->CopyTo(file, at);
+            if (copied == ReportSpool::Copy::WRITE_FAILED) return false;
+            if (copied == ReportSpool::Copy::READ_FAILED) {
+                // The lines are fetched from the list after all, over what was written.
+                return file.SetLength(start) && WriteReportLines(file, start, shell, nullptr);
+            }
+            i += spooled - 1;
+            continue;
+        }
         shell.ReportListLine(i, line, sizeof line);
         bytes += line;
         bytes += "\r\n";
@@ -85,7 +102,7 @@ const char* ReportListNotSaved(QuendalState& state, ShellServices& shell, const 
 
 }  // namespace
 
-const char* WriteReportList(QuendalState& state, ShellServices& shell) {
+const char* WriteReportList(QuendalState& state, ShellServices& shell, ReportSpool* spool) {
     static char reportPath[256];
     const Preferences prefs = TerminatedTexts(state.prefs);
 
@@ -103,7 +120,9 @@ const char* WriteReportList(QuendalState& state, ShellServices& shell) {
     const int64_t start =
         isInBox || isPgn ? -1 : OpenReportFile(file, reportPath, prefs.openMode == OPEN_CREATE);
     if (start < 0) return ReportListNotSaved(state, shell, "Error while opening list report file: \"%s\".", reportPath);
-    if (!WriteReportLines(file, static_cast<uint64_t>(start), shell)) {
+    const bool written = WriteReportLines(file, static_cast<uint64_t>(start), shell, spool);
+    if (spool != nullptr) spool->Close();
+    if (!written) {
         // Taken back: the old lists stay exactly as they were, with no part
         // of this one after them.
         file.SetLength(static_cast<uint64_t>(start));
@@ -137,7 +156,7 @@ void LaunchProgram(QuendalState& state, ShellServices& shell) {
     shell.ShowMessage(state.shortTextBuffer, MSG_INFORMATION);
 }
 
-void CompleteScan(QuendalState& state, ShellServices& shell, OutputFile& pgnFile) {
+void CompleteScan(QuendalState& state, ShellServices& shell, OutputFile& pgnFile, ReportSpool* spool) {
     if (state.counters.gamesFound == 0) {
         pgnFile.Close();
         shell.ShowMessage("Sorry, I've not founded any chess games.", MSG_INFORMATION);
@@ -147,7 +166,7 @@ void CompleteScan(QuendalState& state, ShellServices& shell, OutputFile& pgnFile
     const Preferences prefs = TerminatedTexts(state.prefs);
     if (!prefs.runProgram) {
         char reportPath[256];
-        CopyText(reportPath, sizeof reportPath, WriteReportList(state, shell));
+        CopyText(reportPath, sizeof reportPath, WriteReportList(state, shell, spool));
         pgnFile.Close();
         const char* verb = prefs.openMode == OPEN_CREATE ? "saved in" : "added to";
         FormatText(state.textBuffer, sizeof state.textBuffer,
@@ -158,7 +177,7 @@ void CompleteScan(QuendalState& state, ShellServices& shell, OutputFile& pgnFile
         shell.ShowMessage(state.textBuffer, MSG_WARNING);
         return;
     }
-    WriteReportList(state, shell);
+    WriteReportList(state, shell, spool);
     pgnFile.Close();
     LaunchProgram(state, shell);
 }

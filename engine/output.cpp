@@ -148,6 +148,7 @@ void OutputGame(const Preferences& prefs, QuendalState& state, ScanRun& run, Sca
     run.pgnFile.Write("\r\n\r\n", 4);
 
     shell.ReportListAppend(msg.GameLine);
+    run.reportSpool.Add(msg.GameLine);
     shell.ReportListRedraw();
 }
 

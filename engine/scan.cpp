@@ -222,7 +222,7 @@ void EndScan(const Preferences& prefs, QuendalState& state, ScanRun& run, Mailbo
         shell.ShowMessage(state.textBuffer, MSG_INFORMATION);
         return;
     }
-    CompleteScan(state, shell, run.pgnFile);
+    CompleteScan(state, shell, run.pgnFile, &run.reportSpool);
     HintAtUnreadDates(dates.sought, dates.read, state, shell);
 }
 

@@ -9,6 +9,7 @@
 
 #include "engine/calendar.h"
 #include "engine/landmarks.h"
+#include "engine/report_spool.h"
 #include "engine/shell_services.h"
 #include "engine/state.h"
 #include "platform/files.h"
@@ -35,6 +36,7 @@ struct ScanRun {
     uint32_t mailboxSize;               // the in-box size in bytes
     char* mailboxEnd;                   // mailbox + mailboxSize: the first of the two NULs
     OutputFile pgnFile;                 // the output PGN file, open and locked for the whole scan
+    ReportSpool reportSpool;            // the game lines of the report list file, as they are listed
     PreparedPattern separator;          // the text that begins a message in this in-box kind
     PreparedPattern subjectText;        // the preferences' Subject text, looked for in every Subject line
     char* cursor;                       // where the next Subject search starts
@@ -135,8 +137,10 @@ const char* FormatGameDate(const char* date);
 // pgnFile is the PGN file, written whole and still locked, so that no other
 // scan writes it or the report list meanwhile; it is closed before the final
 // message or the program start (a started program must be able to open it).
-void CompleteScan(QuendalState& state, ShellServices& shell, OutputFile& pgnFile);
-const char* WriteReportList(QuendalState& state, ShellServices& shell);
+// spool: the scan's game lines, when it kept them; without one every line
+// of the report list file is fetched from the list.
+void CompleteScan(QuendalState& state, ShellServices& shell, OutputFile& pgnFile, ReportSpool* spool = nullptr);
+const char* WriteReportList(QuendalState& state, ShellServices& shell, ReportSpool* spool = nullptr);
 void LaunchProgram(QuendalState& state, ShellServices& shell);
 
 // Writes text at GameLine position, with or without a NUL after it, never

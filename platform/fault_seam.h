@@ -9,9 +9,9 @@
 #include <functional>
 
 enum class FileService {
-    OPEN,   // a file about to be opened (in-box, PGN, report list, LastScan.dat, preference file)
-    READ,   // bytes read from a file read in place (LastScan.dat, the preference file)
-    WRITE,  // bytes written to a file (PGN, report list, LastScan.dat, preference file)
+    OPEN,   // a file about to be opened (in-box, PGN, report list, LastScan.dat, preference file, scratch file)
+    READ,   // bytes read from a file read in place (LastScan.dat, the preference file) or a scratch file
+    WRITE,  // bytes written to a file (PGN, report list, LastScan.dat, preference file, scratch file)
     CLOSE,  // the check at the end of a written file: the last place a write can fail
     LOCK,   // an exclusive lock about to be asked for
 };

@@ -48,6 +48,10 @@ bool GrowLoadedFile(LoadedFile& file, size_t bytes);
 // Releases the buffer (a null one too) and empties file.
 void ReleaseLoadedFile(LoadedFile& file);
 
+// The name by which the failure seam knows a scratch file
+// (OutputFile::OpenScratch), which has no path of its own.
+extern const char SCRATCH_FILE[];
+
 // How long a lock that another Quendal holds is waited for, where waiting
 // is right (LastScan.dat, the report list file): their holders keep them for
 // a moment only.
@@ -70,6 +74,15 @@ public:
     // it, and the file is then left untouched. create: the file is emptied
     // once the lock is held; otherwise the writes go to its end.
     bool Open(const char* path, bool create);
+    // Opens a new, empty scratch file in the system's folder for temporary
+    // files, which the system deletes when it is closed (or when the program
+    // ends in any way). No other program knows of it, so it takes no lock.
+    // The writes are buffered as the PGN file's are, and read back with
+    // ReadBack once Finish has run. False when it cannot be made.
+    bool OpenScratch();
+    // Reads up to count bytes of a finished scratch file at offset: the
+    // bytes read, fewer at its end, 0 on a failure (and for any other file).
+    size_t ReadBack(uint64_t offset, void* bytes, size_t count);
     // Appends the bytes in order; they may wait in a buffer until it is full
     // or Finish. False when this write or an earlier one failed.
     bool Write(const char* bytes, size_t count);
@@ -92,11 +105,16 @@ private:
     static constexpr size_t OUTPUT_BUFFER = 1u << 20;  // writes gathered before they reach the file
 
     // The buffered half, the same on every system (output_file.cpp).
+    // The start of every open: the file closed, the state cleared, path
+    // kept for the failure seam; false when the seam refuses the open.
+    bool BeginOpen(const char* path);
     void StartBuffer();  // after the open: the buffer, or none (unbuffered writes)
     void Flush();        // what waits in the buffer goes to the file
-    // The platform half: a write that bypasses the buffer, after what was
+    // The platform half: after an open, the buffer and (natively) the
+    // thread that writes it; a write that bypasses the buffer, after what was
     // handed over before it; the buffer's count bytes handed to the file;
     // the end of the writing with its check (sets failed_).
+    void StartWriting();
     bool WriteThrough(const char* bytes, size_t count);
     bool HandOver(size_t count);
     void EndWrites();

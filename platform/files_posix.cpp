@@ -20,6 +20,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -279,6 +280,22 @@ int OpenInPlace(const char* path, int access) {
     return fd;
 }
 
+// A file of the temporary folder ($TMPDIR, else /tmp) that has no name:
+// made without one where the file system allows it, else named and removed
+// at once, so it goes when its last descriptor closes. -1 when it cannot.
+int OpenUnnamedScratch() {
+    const char* folder = std::getenv("TMPDIR");
+    if (folder == nullptr || folder[0] == '\0') folder = "/tmp";
+#if defined(O_TMPFILE)
+    const int unnamed = ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0) return unnamed;
+#endif
+    std::string name = std::string(folder) + "/quendal-XXXXXX";
+    const int fd = ::mkstemp(&name[0]);
+    if (fd >= 0) ::unlink(name.c_str());
+    return fd;
+}
+
 }  // namespace
 
 // A full buffer is handed to a thread of its own that writes it while the
@@ -351,11 +368,7 @@ struct OutputFile::Writer {
 };
 
 bool OutputFile::Open(const char* path, bool create) {
-    Close();
-    failed_ = false;
-    finished_ = false;
-    CopyText(path_, sizeof path_, path);
-    if (InjectedFault(FileService::OPEN, path_, 0).fail) return false;
+    if (!BeginOpen(path)) return false;
     // O_NONBLOCK: a named pipe without a reader fails at once instead of
     // waiting for one; the writes that follow block as usual. No O_TRUNC:
     // the file is emptied only once the lock shows that no other scan is
@@ -377,12 +390,32 @@ bool OutputFile::Open(const char* path, bool create) {
         start_ = end < 0 ? -1 : static_cast<int64_t>(end);
     }
     handle_ = fd;
+    StartWriting();
+    return true;
+}
+
+bool OutputFile::OpenScratch() {
+    if (!BeginOpen(SCRATCH_FILE)) return false;
+    const int fd = OpenUnnamedScratch();
+    if (fd < 0) return false;
+    start_ = 0;
+    handle_ = fd;
+    StartWriting();
+    return true;
+}
+
+size_t OutputFile::ReadBack(uint64_t offset, void* bytes, size_t count) {
+    if (handle_ < 0 || !finished_ || InjectedFault(FileService::READ, path_, count).fail) return 0;
+    return ReadAt(static_cast<int>(handle_), static_cast<char*>(bytes), count, static_cast<size_t>(offset));
+}
+
+void OutputFile::StartWriting() {
     StartBuffer();
     char* second = buffer_ != nullptr ? static_cast<char*>(std::malloc(OUTPUT_BUFFER)) : nullptr;
     if (second != nullptr) {
         Writer* writer = new (std::nothrow) Writer;
         if (writer != nullptr) {
-            writer->fd = fd;
+            writer->fd = static_cast<int>(handle_);
             writer->path = path_;
             writer->spare = second;
             try {
@@ -394,7 +427,6 @@ bool OutputFile::Open(const char* path, bool create) {
         }
         if (writer_ == nullptr) std::free(second);
     }
-    return true;
 }
 
 // A write too large for the buffer goes straight to the file, once what

@@ -298,11 +298,7 @@ HANDLE OpenInPlace(const char* path, DWORD access, DWORD disposition) {
 // No sharing is the PGN file's lock: a second scan cannot open it at all,
 // and CREATE_ALWAYS empties nothing when the open is refused.
 bool OutputFile::Open(const char* path, bool create) {
-    Close();
-    failed_ = false;
-    finished_ = false;
-    CopyText(path_, sizeof path_, path);
-    if (InjectedFault(FileService::OPEN, path_, 0).fail) return false;
+    if (!BeginOpen(path)) return false;
     if (InjectedFault(FileService::LOCK, path_, 0).fail) return false;
     HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, create ? CREATE_ALWAYS : OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -311,9 +307,36 @@ bool OutputFile::Open(const char* path, bool create) {
     if (GetFileType(file) == FILE_TYPE_DISK) start_ = LengthOf(file);
     if (!create) SetFilePointer(file, 0, nullptr, FILE_END);
     handle_ = reinterpret_cast<intptr_t>(file);
-    StartBuffer();
+    StartWriting();
     return true;
 }
+
+// A file of the temporary folder that the system deletes when its handle
+// closes, shared with nobody.
+bool OutputFile::OpenScratch() {
+    if (!BeginOpen(SCRATCH_FILE)) return false;
+    char folder[MAX_PATH + 1];
+    char name[MAX_PATH + 1];
+    const DWORD length = GetTempPathA(sizeof folder, folder);
+    if (length == 0 || length > MAX_PATH || GetTempFileNameA(folder, "qnd", 0, name) == 0) return false;
+    HANDLE file = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        DeleteFileA(name);
+        return false;
+    }
+    start_ = 0;
+    handle_ = reinterpret_cast<intptr_t>(file);
+    StartWriting();
+    return true;
+}
+
+size_t OutputFile::ReadBack(uint64_t offset, void* bytes, size_t count) {
+    if (!IsOpen() || !finished_ || InjectedFault(FileService::READ, path_, count).fail) return 0;
+    return ReadInPlace(reinterpret_cast<HANDLE>(handle_), offset, bytes, count);
+}
+
+void OutputFile::StartWriting() { StartBuffer(); }
 
 // WriteFile returns once the bytes are with the system, so the buffer is
 // written on the caller's thread.

@@ -6,7 +6,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/fault_seam.h"
 #include "platform/files.h"
+#include "platform/text_basics.h"
+
+const char SCRATCH_FILE[] = "(scratch file)";
+
+bool OutputFile::BeginOpen(const char* path) {
+    Close();
+    failed_ = false;
+    finished_ = false;
+    CopyText(path_, sizeof path_, path);
+    return !InjectedFault(FileService::OPEN, path_, 0).fail;
+}
 
 void OutputFile::StartBuffer() {
     buffer_ = static_cast<char*>(std::malloc(OUTPUT_BUFFER));  // none: unbuffered writes

@@ -27,6 +27,7 @@
 #include "engine/state.h"
 #include "fault_hooks.h"
 #include "platform/fault_seam.h"
+#include "platform/files.h"
 #include "scan_harness.h"
 #include "settings/last_scan.h"
 #include "settings/preferences.h"
@@ -217,6 +218,96 @@ TEST_P(SeamFailure, IsReportedTakenBackAndNotCalledASuccess) {
 
 INSTANTIATE_TEST_SUITE_P(Writes, SeamFailure, testing::ValuesIn(SEAM_CASES),
                          [](const testing::TestParamInfo<SeamCase>& info) { return info.param.name; });
+
+// ---- the game lines kept in a scratch file while the scan runs ----
+
+// Enough games that the report list file's game lines fill several of its
+// writes, with a summary after them.
+std::string ManyGames(int count) {
+    std::string inBox;
+    for (int i = 0; i < count; ++i) {
+        inBox += GameMail("anna", "player" + std::to_string(i), i % 3 == 0 ? "0-1" : "1-0");
+    }
+    return inBox;
+}
+
+struct SpoolCase {
+    const char* name;
+    const char* failing;  // SCRATCH_FILE, or "report" for the report list file
+    Failure failure;
+    size_t room;
+    FileService refused;  // with failure ONCE and room 0: this service of the file is refused instead
+    bool append;
+};
+
+// A scratch file that cannot be made, written, checked or read back costs
+// nothing: the lines are fetched from the list, and the scan ends as a whole
+// one. A report list file whose write fails among the game lines, after the
+// head went through, is taken back whole.
+const SpoolCase SPOOL_CASES[] = {
+    {"ScratchNotMade", SCRATCH_FILE, Failure::ONCE, 0, FileService::OPEN, false},
+    {"ScratchNotRead", SCRATCH_FILE, Failure::ONCE, 0, FileService::READ, true},
+    {"ScratchFillsUp", SCRATCH_FILE, Failure::FILLS_UP, 5000, FileService::WRITE, false},
+    {"ScratchFailsAtClose", SCRATCH_FILE, Failure::AT_CLOSE, 0, FileService::CLOSE, true},
+    {"ReportAmongGameLinesCreate", "report", Failure::FILLS_UP, 9000, FileService::WRITE, false},
+    {"ReportAmongGameLinesAppend", "report", Failure::FILLS_UP, 9000, FileService::WRITE, true},
+    {"ReportAfterGameLines", "report", Failure::FILLS_UP, 300 * 62 + 150, FileService::WRITE, true},
+};
+
+void PrintTo(const SpoolCase& c, std::ostream* os) { *os << c.name; }
+
+class SpoolFailure : public testing::TestWithParam<SpoolCase> {};
+
+TEST_P(SpoolFailure, LeavesTheReportListWholeOrTakenBack) {
+    const SpoolCase& c = GetParam();
+    const std::string inBox = ManyGames(300);
+    auto prepare = [&](ScanHarness& h) {
+        WriteFileBytes(h.InBox(), inBox);
+        CopyField(h.state.prefs.nickname, "anna");
+        if (!c.append) return;
+        h.state.prefs.openMode = OPEN_APPEND;
+        WriteFileBytes(h.Pgn(), OLD_PGN);
+        WriteFileBytes(h.Report(), OLD_REPORT);
+    };
+    ScanHarness whole;
+    prepare(whole);
+    ASSERT_TRUE(ScanMailbox(whole.state, whole.shell));
+    ASSERT_GT(whole.ReportBytes().size(), 300u * 62);
+
+    ScanHarness h;
+    prepare(h);
+    const std::string reportBefore = h.ReportBytes();
+    const bool report = std::string(c.failing) == "report";
+    const std::string failing = report ? h.Report() : c.failing;
+    bool failed = false;  // the failure did happen
+    {
+        const FaultHook fault = c.failure == Failure::ONCE ? Refused(c.refused, failing)
+                                                           : FailingDisk(failing, c.room, c.failure);
+        ScopedFaultHook hook([&](const FileCall& call) {
+            const FileFault answer = fault(call);
+            if (answer.fail) failed = true;
+            return answer;
+        });
+        ASSERT_TRUE(ScanMailbox(h.state, h.shell));
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(h.shell.lines, whole.shell.lines);
+    EXPECT_EQ(h.PgnBytes(), whole.PgnBytes());
+    const char* verb = c.append ? "added to" : "saved in";
+    if (report) {
+        EXPECT_TRUE(h.state.fileNotSaved);
+        EXPECT_EQ(Texts(h.shell), (std::vector<std::string>{ReportWriteError(h.Report()),
+                                                            FinalMessage(300, verb, h.Pgn(), "NO FILE")}));
+        EXPECT_EQ(h.ReportBytes(), reportBefore);
+    } else {
+        EXPECT_FALSE(h.state.fileNotSaved);
+        EXPECT_EQ(Texts(h.shell), std::vector<std::string>{FinalMessage(300, verb, h.Pgn(), h.Report())});
+        EXPECT_EQ(h.ReportBytes(), whole.ReportBytes());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(GameLines, SpoolFailure, testing::ValuesIn(SPOOL_CASES),
+                         [](const testing::TestParamInfo<SpoolCase>& info) { return info.param.name; });
 
 // The preference file (the exit save, "Save preferences ...", --save-prefs):
 // a failed write leaves an empty file, never a part of the record.
