@@ -1,12 +1,14 @@
 // How a chess server's plain-text game reads: its lines, words and tokens
 // (moves, clock times, results), the move table's header, rule and rows,
-// and the players' line. Shared by the conversion (engine/text_game_pgn.cpp)
+// and the players' line, and how the moves are laid out in PGN lines.
+// Shared by the conversion (engine/text_game_pgn.cpp)
 // and its plain reference form (engine/text_game_plain.cpp). Everything works
 // on std::string_view pieces of the text, so no byte outside it is read.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "engine/text.h"
@@ -354,5 +356,31 @@ inline bool HoldsAnotherTable(LineCursor cursor) {
     }
     return false;
 }
+
+// Lays out movetext tokens in lines of at most 79 characters, appended to
+// the PGN text being written.
+class MovetextWriter {
+public:
+    explicit MovetextWriter(std::string& pgn) : pgn_(pgn), lineStart_(pgn.size()) {}
+
+    bool Add(Text token) {
+        if (token.size() > MAX_MOVETEXT_LINE) return false;
+        size_t lineLength = pgn_.size() - lineStart_;
+        if (lineLength > 0) {
+            if (lineLength + 1 + token.size() > MAX_MOVETEXT_LINE) {
+                pgn_ += "\r\n";
+                lineStart_ = pgn_.size();
+            } else {
+                pgn_ += ' ';
+            }
+        }
+        pgn_.append(token.data(), token.size());
+        return true;
+    }
+
+private:
+    std::string& pgn_;
+    size_t lineStart_;
+};
 
 }  // namespace text_game

@@ -378,31 +378,6 @@ bool WriteTags(const TableSetting& setting, const EndLine& endLine, bool stripRe
     return true;
 }
 
-// Lays out movetext tokens in lines of at most 79 characters.
-class MovetextWriter {
-public:
-    explicit MovetextWriter(std::string& pgn) : pgn_(pgn), lineStart_(pgn.size()) {}
-
-    bool Add(Text token) {
-        if (token.size() > MAX_MOVETEXT_LINE) return false;
-        size_t lineLength = pgn_.size() - lineStart_;
-        if (lineLength > 0) {
-            if (lineLength + 1 + token.size() > MAX_MOVETEXT_LINE) {
-                pgn_ += "\r\n";
-                lineStart_ = pgn_.size();
-            } else {
-                pgn_ += ' ';
-            }
-        }
-        pgn_.append(token.data(), token.size());
-        return true;
-    }
-
-private:
-    std::string& pgn_;
-    size_t lineStart_;
-};
-
 // A token of at most MAX_MOVETEXT_LINE characters built in place: longer
 // ones are cut, and then never written (Add refuses them).
 class Token {

@@ -187,31 +187,6 @@ bool AppendTag(std::string& pgn, const char* name, Text value) {
     return true;
 }
 
-// Lays out movetext tokens in lines of at most 79 characters.
-class MovetextWriter {
-public:
-    explicit MovetextWriter(std::string& pgn) : pgn_(pgn), lineStart_(pgn.size()) {}
-
-    bool Add(Text token) {
-        if (token.size() > MAX_MOVETEXT_LINE) return false;
-        size_t lineLength = pgn_.size() - lineStart_;
-        if (lineLength > 0) {
-            if (lineLength + 1 + token.size() > MAX_MOVETEXT_LINE) {
-                pgn_ += "\r\n";
-                lineStart_ = pgn_.size();
-            } else {
-                pgn_ += ' ';
-            }
-        }
-        pgn_ += token;
-        return true;
-    }
-
-private:
-    std::string& pgn_;
-    size_t lineStart_;
-};
-
 // ---- the four steps of the conversion ----
 
 // The rows, numbered from 1 without a gap (only the last may hold White's
