@@ -3,6 +3,7 @@
 #include "platform/fault_seam.h"
 #include "platform/heap_buffer.h"
 #include "platform/text_basics.h"
+#include "platform/threads.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -101,35 +102,30 @@ size_t ReadAt(int fd, char* data, size_t count, size_t offset) {
 size_t ReadWhole(int fd, char* data, size_t size) {
     constexpr size_t SLICE = 16u << 20;
     constexpr unsigned MOST_THREADS = 8;
-    unsigned threads = std::thread::hardware_concurrency();
+    unsigned threads = ProcessorThreads();
     if (threads > MOST_THREADS) threads = MOST_THREADS;
     if (size < 2 * SLICE || threads < 2) return ReadAt(fd, data, size, 0);
 
-    const size_t slices = (size + SLICE - 1) / SLICE;
-    std::vector<size_t> got(slices, 0);
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i = next++; i < slices; i = next++) {
+    struct Slices {
+        int fd;
+        char* data;
+        size_t size;
+        std::vector<size_t> got;
+        std::atomic<size_t> next{0};
+    } work{fd, data, size, std::vector<size_t>((size + SLICE - 1) / SLICE, 0)};
+    RunOnThreads(threads, [](void* context) {
+        Slices& work = *static_cast<Slices*>(context);
+        for (size_t i = work.next++; i < work.got.size(); i = work.next++) {
             const size_t from = i * SLICE;
-            const size_t length = size - from < SLICE ? size - from : SLICE;
-            got[i] = ReadAt(fd, data + from, length, from);
+            const size_t length = work.size - from < SLICE ? work.size - from : SLICE;
+            work.got[i] = ReadAt(work.fd, work.data + from, length, from);
         }
-    };
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (...) {
-            break;  // no more threads: the ones there (and this one) do the rest
-        }
-    }
-    work();
-    for (std::thread& helper : helpers) helper.join();
+    }, &work);
 
     size_t total = 0;
-    for (size_t i = 0; i < slices; ++i) {
-        total += got[i];
-        if (got[i] < (size - i * SLICE < SLICE ? size - i * SLICE : SLICE)) break;
+    for (size_t i = 0; i < work.got.size(); ++i) {
+        total += work.got[i];
+        if (work.got[i] < (size - i * SLICE < SLICE ? size - i * SLICE : SLICE)) break;
     }
     return total;
 }

@@ -8,6 +8,7 @@
 #include "platform/fault_seam.h"
 #include "platform/files.h"
 #include "platform/text_basics.h"
+#include "platform/threads.h"
 
 const char PATH_SEPARATOR = '\\';
 
@@ -91,12 +92,12 @@ struct SliceWork {
     DWORD got[(0xFFFFFFFFull + READ_SLICE - 1) / READ_SLICE];  // bytes read of each slice
 };
 
-DWORD WINAPI ReadSlices(void* argument) {
+void ReadSlices(void* argument) {
     SliceWork& work = *static_cast<SliceWork*>(argument);
     const size_t page = PageSize();
     for (;;) {
         const DWORD slice = static_cast<DWORD>(InterlockedIncrement(&work.next) - 1);
-        if (slice >= work.slices) return 0;
+        if (slice >= work.slices) return;
         const DWORD from = slice * static_cast<DWORD>(READ_SLICE);
         const DWORD length = work.size - from < READ_SLICE ? work.size - from : static_cast<DWORD>(READ_SLICE);
         // The slice's pages first: a page first touched inside the read
@@ -116,29 +117,14 @@ DWORD WINAPI ReadSlices(void* argument) {
 // thread can be started, this thread reads every slice.
 DWORD ReadWhole(HANDLE file, char* data, DWORD size) {
     if (size < 2 * READ_SLICE) return ReadAt(file, data, size, 0);
-    SYSTEM_INFO info;
-    GetSystemInfo(&info);
-    const unsigned threads = info.dwNumberOfProcessors < MOST_READ_THREADS
-                                 ? static_cast<unsigned>(info.dwNumberOfProcessors)
-                                 : MOST_READ_THREADS;
     SliceWork work;
     work.file = file;
     work.data = data;
     work.size = size;
     work.slices = static_cast<DWORD>((size + READ_SLICE - 1) / READ_SLICE);
     work.next = 0;
-    HANDLE helpers[MOST_READ_THREADS];
-    DWORD started = 0;
-    for (unsigned t = 1; t < threads; ++t) {
-        // A small stack: the address space is wanted for the in-box.
-        HANDLE helper = CreateThread(nullptr, 64 * 1024, ReadSlices, &work,
-                                     STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-        if (helper == nullptr) break;
-        helpers[started++] = helper;
-    }
-    ReadSlices(&work);
-    if (started > 0) WaitForMultipleObjects(started, helpers, TRUE, INFINITE);
-    for (DWORD t = 0; t < started; ++t) CloseHandle(helpers[t]);
+    const unsigned threads = ProcessorThreads();
+    RunOnThreads(threads < MOST_READ_THREADS ? threads : MOST_READ_THREADS, ReadSlices, &work);
 
     DWORD got = 0;
     for (DWORD slice = 0; slice < work.slices; ++slice) {
