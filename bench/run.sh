@@ -53,7 +53,7 @@ mkdir -p "$OUT"
 WORK=$(mktemp -d "$OUT/work.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 
-bytes_of() { stat -c %s "$1"; }
+bytes_of() { stat -L -c %s "$1"; }  # -L: an in-box may be a link to a shared copy
 
 # The in-box of a shape and size, written when missing.
 inbox() {
