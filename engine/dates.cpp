@@ -88,7 +88,7 @@ void SetUpReferenceDate(QuendalState& state, ScanRun& run) {
 }
 
 const char* ReceivedDate(const Preferences& prefs, const char* bodyStart, const char* windowStart) {
-    static char date[80];
+    thread_local char date[80];
     if (bodyStart == nullptr || windowStart == nullptr || bodyStart < windowStart) return nullptr;
 
     const char* received = FindText(bodyStart, RECEIVED, SEARCH_BACKWARD, windowStart);

@@ -155,7 +155,7 @@ void ReadMessage(const Preferences& prefs, QuendalState& state, ScanRun& run, Sc
     }
     if (msg.badHeader || !msg.accepted) return;
     if (prefs.dateFilter) CompareReceivedDate(prefs, run, msg);
-    ReadPgnTags(prefs, state, msg, reading);
+    ReadPgnTags(prefs, msg, reading);
     if (msg.accepted && !msg.hasWhiteTag) ReadPlainHeader(msg);
     if (!msg.badHeader && msg.accepted) ApplyGameFilters(prefs, msg);
     if (!msg.badHeader && msg.accepted) {

@@ -110,8 +110,8 @@ void CompareReceivedDate(const Preferences& prefs, const ScanRun& run, MessageSc
 
 // With a reading from CutMessage, settled here on the game text [bodyStart,
 // gameEnd); without one, the game text is read here.
-void ReadPgnTags(const Preferences& prefs, QuendalState& state, MessageScan& msg, GameTextReading& reading);
-void ReadPgnTags(const Preferences& prefs, QuendalState& state, MessageScan& msg);
+void ReadPgnTags(const Preferences& prefs, MessageScan& msg, GameTextReading& reading);
+void ReadPgnTags(const Preferences& prefs, MessageScan& msg);
 void ReadPlainHeader(MessageScan& msg);
 void ApplyGameFilters(const Preferences& prefs, MessageScan& msg);
 // reading: the game text's reading, settled by ReadPgnTags.

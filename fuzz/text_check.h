@@ -252,7 +252,7 @@ inline void CheckMessageSteps(Findings& f, const std::string& bytes, uint16_t st
     if (!msg.badHeader && msg.accepted && prefs.dateFilter) ReadReceivedDate(prefs, run, msg);
     if (msg.badHeader || !msg.accepted) return;
     if (prefs.dateFilter) CompareReceivedDate(prefs, run, msg);
-    ReadPgnTags(prefs, state, msg);
+    ReadPgnTags(prefs, msg);
     if (msg.accepted && !msg.hasWhiteTag) ReadPlainHeader(msg);
     if (!msg.accepted) return;
     ApplyGameFilters(prefs, msg);
