@@ -137,6 +137,7 @@ void ResetMessage(MessageScan& msg, char* bodyStart) {
     msg.whiteRate = -1;
     msg.blackRate = -1;
     msg.bodyStart = bodyStart;
+    msg.lowestRead = bodyStart;
     msg.badHeader = 0;
     msg.accepted = 1;
 }

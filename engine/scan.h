@@ -53,6 +53,9 @@ struct MessageScan {
     char* bodyStart;         // just after the empty line that follows the Subject header
     char* gameEnd;           // the game text is bodyStart up to gameEnd
     char* resumeAt;          // where the next Subject search starts
+    const char* lowestRead;  // the lowest byte that the message's backward searches below bodyStart
+                             // depended on (a match's first byte, or the bound of a search that found
+                             // none); bodyStart when they read nothing below it
     int32_t endFromResult;   // flag: gameEnd was set just after the game's result
     int32_t badHeader;       // flag: cutting or dating the message failed
     int32_t accepted;        // flag: the message still qualifies as a game
@@ -101,8 +104,10 @@ void SetUpReferenceDate(QuendalState& state, ScanRun& run);
 
 // The receiving date of the message whose body starts at bodyStart, read from
 // the envelope line found through its Received headers (own 80-byte buffer),
-// or null.
-const char* ReceivedDate(const Preferences& prefs, const char* bodyStart, const char* windowStart);
+// or null. lowestRead, when given, is lowered to the lowest byte its backward
+// searches depended on.
+const char* ReceivedDate(const Preferences& prefs, const char* bodyStart, const char* windowStart,
+                         const char** lowestRead = nullptr);
 
 // Date filter, part one (reads receivedDate) and part two (compares it).
 void ReadReceivedDate(const Preferences& prefs, const ScanRun& run, MessageScan& msg);

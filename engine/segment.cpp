@@ -78,11 +78,17 @@ void CutMessage(const Preferences& prefs, const ScanRun& run, ScanLandmarks& lan
     if (msg.gameEnd > msg.resumeAt) msg.resumeAt = msg.gameEnd;
 
     if (!msg.badHeader) {
+        // Each search depended on the bytes from its match, or from the
+        // bound when it found none.
         const char* bound = NotBefore(bodyStart, CONTENT_TYPE_WINDOW, run.mailbox);
-        if (FindText(bodyStart, PLAIN_TEXT_TYPE, SEARCH_BACKWARD, bound) == nullptr &&
-            FindText(bodyStart, CONTENT_TYPE, SEARCH_BACKWARD, bound) != nullptr) {
-            msg.accepted = 0;
+        const char* plain = FindText(bodyStart, PLAIN_TEXT_TYPE, SEARCH_BACKWARD, bound);
+        const char* lowest = plain;
+        if (plain == nullptr) {
+            const char* type = FindText(bodyStart, CONTENT_TYPE, SEARCH_BACKWARD, bound);
+            if (type != nullptr) msg.accepted = 0;
+            lowest = type != nullptr ? type : bound;
         }
+        if (lowest < msg.lowestRead) msg.lowestRead = lowest;
     }
 }
 

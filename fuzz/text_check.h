@@ -241,6 +241,7 @@ inline void CheckMessageSteps(Findings& f, const std::string& bytes, uint16_t st
     msg.whiteName[0] = msg.blackName[0] = msg.resultText[0] = msg.gameDate[0] = '\0';
     msg.whiteRate = msg.blackRate = -1;
     msg.bodyStart = bodyStart;
+    msg.lowestRead = bodyStart;
     msg.badHeader = 0;
     msg.accepted = 1;
 

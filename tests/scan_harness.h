@@ -185,6 +185,7 @@ inline MessageScan GameTextMessage(const MailboxText& text, size_t bodyOffset, s
     msg.bodyStart = text.At(bodyOffset);
     msg.gameEnd = text.At(endOffset);
     msg.resumeAt = msg.bodyStart;
+    msg.lowestRead = msg.bodyStart;
     msg.endFromResult = 0;
     msg.badHeader = 0;
     msg.accepted = 1;
