@@ -159,7 +159,14 @@ bool ScanMailbox(QuendalState& state, ShellServices& shell) {
     run.subjectText = PreparedPattern(prefs.subjectText);
     run.cursor = run.mailbox;
     ScanLandmarks landmarks;
-    landmarks.HoldText(run.mailbox, run.mailboxEnd, ProcessorThreads());
+    const unsigned threads = ProcessorThreads();
+    landmarks.HoldText(run.mailbox, run.mailboxEnd, threads);
+    // Parts read ahead would each search a rare landmark on to its next
+    // match, far past their own end: the split loop has the index whatever
+    // the threads.
+    if (state.loopThreads > 0 && threads < LANDMARK_INDEX_THREADS) {
+        landmarks.IndexText(run.mailbox, run.mailboxEnd, threads);
+    }
     DateReading dates;
     ScanMessages(prefs, state, run, landmarks, dates, shell);
     EndScan(prefs, state, run, buffer, dates, shell);
