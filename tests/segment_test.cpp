@@ -23,6 +23,16 @@ struct Cut {
     int32_t accepted;
 };
 
+// The scan's hold of the in-box text of the given kind, its cursor at the
+// start.
+void HoldInBox(ScanRun& run, MailboxText& text, uint8_t mailKind) {
+    run.mailbox = text.begin();
+    run.mailboxSize = static_cast<uint32_t>(text.end() - text.begin());
+    run.mailboxEnd = text.end();
+    run.separator = PreparedPattern(SeparatorOf(mailKind));
+    run.cursor = text.begin();
+}
+
 // Cuts the message of the n-th "subject:" (letter case ignored) of inBox as
 // the loop would hand it to the segmentation.
 Cut CutNth(const std::string& inBox, uint8_t mailKind = MAIL_EUDORA, int n = 0) {
@@ -30,11 +40,7 @@ Cut CutNth(const std::string& inBox, uint8_t mailKind = MAIL_EUDORA, int n = 0) 
     Preferences prefs = DefaultPreferences();
     prefs.mailKind = mailKind;
     ScanRun run;
-    run.mailbox = text.begin();
-    run.mailboxSize = static_cast<uint32_t>(inBox.size());
-    run.mailboxEnd = text.end();
-    run.separator = PreparedPattern(SeparatorOf(mailKind));
-    run.cursor = text.begin();
+    HoldInBox(run, text, mailKind);
     ScanLandmarks landmarks;
 
     char* afterSubject = text.begin();
@@ -439,10 +445,7 @@ BelowBody CutAndDate(const std::string& inBox, uint8_t mailKind, size_t from) {
     prefs.mailKind = mailKind;
     prefs.dateMode = DATE_SINCE_LAST_SCAN;
     ScanRun run;
-    run.mailbox = text.begin();
-    run.mailboxSize = static_cast<uint32_t>(inBox.size());
-    run.mailboxEnd = text.end();
-    run.separator = PreparedPattern(SeparatorOf(mailKind));
+    HoldInBox(run, text, mailKind);
     ScanLandmarks landmarks;
     char* afterSubject = FindText(text.At(from), "subject:", SEARCH_FORWARD, nullptr);
     char* bodyStart = FindText(afterSubject, "\r\n\r\n", SEARCH_FORWARD, nullptr);
