@@ -397,11 +397,22 @@ std::vector<char*> LoopPartStarts(const ScanRun& run, size_t partBytes) {
     return starts;
 }
 
+unsigned LoopThreads(const QuendalState& state) {
+    if (state.loopThreads != QuendalState::LOOP_THREADS_CHOSEN) return state.loopThreads;
+#if defined(_WIN32) || defined(QUENDAL_PLAIN_SEARCH)
+    return 0;
+#else
+    const unsigned threads = ProcessorThreads();
+    return threads >= LANDMARK_INDEX_THREADS ? threads : 0;
+#endif
+}
+
 void ScanMessages(const Preferences& prefs, QuendalState& state, ScanRun& run, ScanLandmarks& landmarks,
                   DateReading& dates, ShellServices& shell) {
-    if (state.loopThreads == 0) {
+    const unsigned threads = LoopThreads(state);
+    if (threads == 0) {
         ScanOnOneThread(prefs, state, run, landmarks, dates, shell);
     } else {
-        ScanOnThreads(prefs, state, run, landmarks, dates, shell, state.loopThreads, state.loopPartBytes);
+        ScanOnThreads(prefs, state, run, landmarks, dates, shell, threads, state.loopPartBytes);
     }
 }

@@ -11,7 +11,9 @@
 // loop on one thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/landmarks.h"
 #include "engine/scan.h"
@@ -23,6 +25,14 @@ struct DateReading {
     int32_t sought = 0;
     int32_t read = 0;
 };
+
+// The threads of the scan's loop: state.loopThreads, or when the scan is to
+// choose, all the processors where there are at least LANDMARK_INDEX_THREADS
+// (on fewer the landmark index that the parts need costs about what they
+// save) and none (the loop on the scan's thread) in the 32-bit Windows
+// build, until its end-to-end suite has run the split loop, and in the plain
+// reference build.
+unsigned LoopThreads(const QuendalState& state);
 
 // The loop from run.cursor to the in-box's end. A write that failed ends it:
 // the disk is full, and the games of this scan are taken back after it.

@@ -164,7 +164,7 @@ bool ScanMailbox(QuendalState& state, ShellServices& shell) {
     // Parts read ahead would each search a rare landmark on to its next
     // match, far past their own end: the split loop has the index whatever
     // the threads.
-    if (state.loopThreads > 0 && threads < LANDMARK_INDEX_THREADS) {
+    if (LoopThreads(state) > 0 && threads < LANDMARK_INDEX_THREADS) {
         landmarks.IndexText(run.mailbox, run.mailboxEnd, threads);
     }
     DateReading dates;

@@ -51,10 +51,12 @@ struct QuendalState {
 
     // The message loop on several threads (engine/message_loop.h): up to
     // loopThreads threads read parts of about loopPartBytes bytes of the
-    // in-box ahead of the scan's own loop. 0 threads, the default, runs the
-    // loop on the scan's thread alone. Tests set them.
-    unsigned loopThreads = 0;
-    size_t loopPartBytes = size_t{1} << 20;
+    // in-box ahead of the scan's own loop; 0 runs the loop on the scan's
+    // thread alone. LOOP_THREADS_CHOSEN, the default, leaves it to the scan
+    // (LoopThreads). Tests set them.
+    static constexpr unsigned LOOP_THREADS_CHOSEN = ~0u;
+    unsigned loopThreads = LOOP_THREADS_CHOSEN;
+    size_t loopPartBytes = size_t{256} << 10;
     // What the last scan's loop on several threads did: the turns it took
     // over from the parts read ahead, and those it made itself.
     struct LoopWork {
