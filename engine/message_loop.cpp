@@ -399,7 +399,7 @@ std::vector<char*> LoopPartStarts(const ScanRun& run, size_t partBytes) {
 
 unsigned LoopThreads(const QuendalState& state) {
     if (state.loopThreads != QuendalState::LOOP_THREADS_CHOSEN) return state.loopThreads;
-#if defined(_WIN32) || defined(QUENDAL_PLAIN_SEARCH)
+#if defined(QUENDAL_PLAIN_SEARCH)
     return 0;
 #else
     const unsigned threads = ProcessorThreads();

@@ -29,9 +29,8 @@ struct DateReading {
 // The threads of the scan's loop: state.loopThreads, or when the scan is to
 // choose, all the processors where there are at least LANDMARK_INDEX_THREADS
 // (on fewer the landmark index that the parts need costs about what they
-// save) and none (the loop on the scan's thread) in the 32-bit Windows
-// build, until its end-to-end suite has run the split loop, and in the plain
-// reference build.
+// save), and none (the loop on the scan's thread) in the plain reference
+// build.
 unsigned LoopThreads(const QuendalState& state);
 
 // The loop from run.cursor to the in-box's end. A write that failed ends it:
