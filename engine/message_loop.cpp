@@ -51,6 +51,8 @@ void CountVerdict(const MessageScan& msg, ScanCounters& counters) {
 //   Takes(cursor, afterSubject)  the "subject:" found; false: the turn is not
 //                                taken (nothing else is told)
 //   Scanned()                    one more message scanned
+//   Cuts(messageEnd)             the message ends there; false: the turn is
+//                                not taken after all
 //   Dated(read)                  the date filter looked for the received date
 //   Game(msg, reading)           a game to write and count
 //   Verdict(msg)                 the matching message's verdict
@@ -61,20 +63,23 @@ void CountVerdict(const MessageScan& msg, ScanCounters& counters) {
 // verdict: cut it, read and compare its received date, read its game, filter
 // it, and hand on the game it still is.
 template <class Effects>
-void ReadMessage(const Preferences& prefs, const ScanRun& run, ScanLandmarks& landmarks, MessageScan& msg,
+bool ReadMessage(const Preferences& prefs, const ScanRun& run, ScanLandmarks& landmarks, MessageScan& msg,
                  Effects& effects) {
     GameTextReading reading;
-    CutMessage(prefs, run, landmarks, msg, reading);
+    char* messageEnd = MessageEnd(prefs, run, landmarks, msg.bodyStart);
+    if (!effects.Cuts(messageEnd)) return false;
+    CutMessageAt(run, msg, reading, messageEnd);
     if (!msg.badHeader && msg.accepted && prefs.dateFilter) {
         ReadReceivedDate(prefs, run, msg);
         effects.Dated(msg.badHeader == 0);
     }
-    if (msg.badHeader || !msg.accepted) return;
+    if (msg.badHeader || !msg.accepted) return true;
     if (prefs.dateFilter) CompareReceivedDate(prefs, run, msg);
     ReadPgnTags(prefs, msg, reading);
     if (msg.accepted && !msg.hasWhiteTag) ReadPlainHeader(msg);
     if (!msg.badHeader && msg.accepted) ApplyGameFilters(prefs, msg);
     if (!msg.badHeader && msg.accepted) effects.Game(msg, reading);
+    return true;
 }
 
 enum TurnEnd {
@@ -100,7 +105,7 @@ TurnEnd LoopTurn(const Preferences& prefs, const ScanRun& run, ScanLandmarks& la
         if (bodyStart == nullptr) return TURN_LAST;  // no verdict, no repaint
         cursor = bodyStart;
         ResetMessage(msg, bodyStart);
-        ReadMessage(prefs, run, landmarks, msg, effects);
+        if (!ReadMessage(prefs, run, landmarks, msg, effects)) return TURN_DECLINED;
         effects.Verdict(msg);
     }
     if (!effects.Drawn(msg)) return TURN_DECLINED;
@@ -119,6 +124,7 @@ struct DirectEffects {
 
     bool Takes(const char*, const char*) { return true; }
     void Scanned() { state.counters.messagesScanned++; }
+    bool Cuts(const char*) { return true; }
     void Dated(bool read) {
         ++dates.sought;
         if (read) ++dates.read;
@@ -174,6 +180,7 @@ enum PartEnd {
     PART_NEXT,     // the next "subject:" from endCursor begins at or after the part's end
     PART_NONE,     // there is no "subject:" from endCursor on (or endCursor is the text's end)
     PART_UNENDED,  // its last step ends the loop
+    PART_STOPPED,  // before the turn from endCursor, whose message runs on far past the part's end
 };
 
 // A part of the loop read ahead: the turns from start whose "subject:"
@@ -202,7 +209,10 @@ struct LoopPart {
 
 // The effects of a part: kept as its steps. The part blanks nothing: the
 // loop takes a step over only where the step read no byte blanked since
-// (TakeParts).
+// (TakeParts). A message that runs on further past the part's end than the
+// part is long is left to the loop: read ahead from every part that it
+// covers (a folder of sent mails has no Return-path or Received header
+// until the last message, say), it would be read again and again.
 struct PartEffects {
     PartEffects(const Preferences& prefs, LoopPart& part, size_t subjectLength)
         : prefs(prefs), part(part), subjectLength(subjectLength) {}
@@ -213,6 +223,7 @@ struct PartEffects {
     std::string scratch;
     LoopStep step{};
     bool pending = false;  // step is the turn in hand
+    bool stopped = false;  // the turn in hand was left to the loop
 
     bool Takes(char* cursor, char* afterSubject) {
         char* subject = afterSubject - subjectLength;
@@ -222,6 +233,12 @@ struct PartEffects {
         return true;
     }
     void Scanned() {}
+    bool Cuts(const char* messageEnd) {
+        if (messageEnd - part.end <= part.end - part.start) return true;
+        stopped = true;
+        pending = false;
+        return false;
+    }
     void Dated(bool read) { step.flags |= read ? STEP_SOUGHT | STEP_READ : STEP_SOUGHT; }
     void Game(MessageScan& msg, const GameTextReading& reading) {
         PartGame game;
@@ -268,6 +285,9 @@ void ReadPartAhead(const Preferences& prefs, const ScanRun& run, const ScanLandm
         } else if (end == TURN_LAST) {
             part.ending = PART_NONE;
             part.endCursor = cursor;
+        } else if (effects.stopped) {
+            part.ending = PART_STOPPED;
+            part.endCursor = effects.step.cursor;
         } else {
             part.ending = PART_NEXT;
             part.endCursor = cursor;

@@ -125,6 +125,12 @@ struct GameTextReading;  // what one walk over a game text found (engine/game_re
 void CutMessage(const Preferences& prefs, const ScanRun& run, ScanLandmarks& landmarks, MessageScan& msg,
                 GameTextReading& reading);
 void CutMessage(const Preferences& prefs, const ScanRun& run, ScanLandmarks& landmarks, MessageScan& msg);
+// CutMessage in its two steps: where the message whose body starts at
+// bodyStart ends (the next message's separator, found through its first
+// Return-path or Received header, else 4 bytes before the next "subject:",
+// else the end of the in-box), and the cut from that end.
+char* MessageEnd(const Preferences& prefs, const ScanRun& run, ScanLandmarks& landmarks, char* bodyStart);
+void CutMessageAt(const ScanRun& run, MessageScan& msg, GameTextReading& reading, char* messageEnd);
 
 // "Ddd Mmm DD HH:MM:SS YYYY" (own 80-byte buffer).
 const char* FormatTimeStamp(const BrokenDownTime& time);

@@ -22,9 +22,8 @@ const char* NotBefore(const char* position, ptrdiff_t distance, const char* floo
     return (position - floor > distance) ? position - distance : floor;
 }
 
-// The message end: the next message's separator, found through its first
-// Return-path or Received header, else 4 bytes before the next "subject:",
-// else the end of the in-box.
+}  // namespace
+
 char* MessageEnd(const Preferences& prefs, const ScanRun& run, ScanLandmarks& landmarks, char* bodyStart) {
     char* header = nullptr;
     if (prefs.mailKind != MAIL_MICROSOFT) header = landmarks.returnPath.FindBegin(bodyStart);
@@ -44,12 +43,14 @@ char* MessageEnd(const Preferences& prefs, const ScanRun& run, ScanLandmarks& la
     return run.mailboxEnd;
 }
 
-}  // namespace
-
 void CutMessage(const Preferences& prefs, const ScanRun& run, ScanLandmarks& landmarks, MessageScan& msg,
                 GameTextReading& reading) {
+    CutMessageAt(run, msg, reading, MessageEnd(prefs, run, landmarks, msg.bodyStart));
+}
+
+void CutMessageAt(const ScanRun& run, MessageScan& msg, GameTextReading& reading, char* messageEnd) {
     char* const bodyStart = msg.bodyStart;
-    msg.gameEnd = MessageEnd(prefs, run, landmarks, bodyStart);
+    msg.gameEnd = messageEnd;
     msg.endFromResult = 0;
 
     // The game ends just after its result, when the result tag's value is

@@ -206,6 +206,11 @@ std::vector<std::pair<std::string, std::string>> BuiltInBoxes() {
     boxes.push_back({"no Return-path anywhere", BareMail("FICS game", PgnGame("anna", "boris", "1-0", "1. e4 1-0")) +
                                                     BareMail("FICS game", PgnGame("carl", "anna", "0-1", "1. d4 0-1")) +
                                                     BareMail("FICS game", Crlf("no game\n"))});
+    boxes.push_back({"sent mails: a Return-path only in the last",
+                     BareMail("FICS game", PgnGame("anna", "boris", "1-0", "1. e4 1-0")) +
+                         BareMail("Lunch", Crlf("At noon.\n")) + BareMail("FICS game", Crlf("Anna vs. Boris\n")) +
+                         BareMail("FICS game", PgnGame("anna", "carl", "0-1", "1. d4 0-1")) +
+                         GameMail("anna", "dora", "1-0")});
     boxes.push_back({"no empty line after the last Subject",
                      GameMail("anna", "boris", "1-0") + GameMail("anna", "carl", "0-1") +
                          Crlf("From x@y Mon Jan 05 09:07:00 1998\nSubject: FICS game report\n[White \"a\"]\n")});
@@ -267,8 +272,8 @@ TEST(MessageLoop, TheLoopRedoesWhereAPartMayDiffer) {
     const Outcome runOn = Scan(box("a game without result ends inside a later message"), dated, Split{2, 1});
     EXPECT_GT(runOn.work.turnsMade, 0u) << "the turn from inside a part's message is made again";
     EXPECT_GT(runOn.work.stepsTaken, 0u);
-    const Outcome resync = Scan(box("a game without result runs on over bare mails"), dated, Split{2, 1});
-    EXPECT_EQ(resync.work.turnsMade, 0u) << "a game that ends where a part's turn ends is taken over";
+    const Outcome sent = Scan(box("sent mails: a Return-path only in the last"), dated, Split{2, 1});
+    EXPECT_GT(sent.work.turnsMade, 0u) << "a message that runs on far past its part is left to the loop";
     const Outcome blanked = Scan(box("blanked tags in the next date window"), dated, Split{2, 1});
     EXPECT_GT(blanked.work.turnsMade, 0u) << "a date read through tags blanked since is read again";
     const Outcome blankedInOnePart = Scan(box("blanked tags in the next date window"), dated, Split{1, size_t{1} << 20});
