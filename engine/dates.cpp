@@ -87,17 +87,26 @@ void SetUpReferenceDate(QuendalState& state, ScanRun& run) {
     }
 }
 
-const char* ReceivedDate(const Preferences& prefs, const char* bodyStart, const char* windowStart) {
-    static char date[80];
+const char* ReceivedDate(const Preferences& prefs, const char* bodyStart, const char* windowStart,
+                         const char** lowestRead) {
+    thread_local char date[80];
     if (bodyStart == nullptr || windowStart == nullptr || bodyStart < windowStart) return nullptr;
+    // A backward search depended on the bytes from its match, or from its
+    // bound when it found none.
+    auto back = [&](const char* start, const PreparedPattern& pattern) {
+        const char* found = FindText(start, pattern, SEARCH_BACKWARD, windowStart);
+        const char* lowest = found != nullptr ? found : windowStart;
+        if (lowestRead != nullptr && lowest < *lowestRead) *lowestRead = lowest;
+        return found;
+    };
 
-    const char* received = FindText(bodyStart, RECEIVED, SEARCH_BACKWARD, windowStart);
+    const char* received = back(bodyStart, RECEIVED);
     if (received == nullptr) return nullptr;
     if (received - windowStart >= 3) {
-        const char* earlier = FindText(received - 3, RECEIVED, SEARCH_BACKWARD, windowStart);
+        const char* earlier = back(received - 3, RECEIVED);
         if (earlier != nullptr && received - earlier < RECEIVED_PREFERENCE_WINDOW) received = earlier;
     }
-    const char* from = FindText(received, ENVELOPE_FROM, SEARCH_BACKWARD, windowStart);
+    const char* from = back(received, ENVELOPE_FROM);
     if (from == nullptr) return nullptr;
 
     const char* p = from + 5;
@@ -148,7 +157,7 @@ void ReadReceivedDate(const Preferences& prefs, const ScanRun& run, MessageScan&
     const ptrdiff_t window = prefs.mailKind == MAIL_NETSCAPE ? DATE_WINDOW_NETSCAPE : DATE_WINDOW;
     const char* windowStart =
         (msg.bodyStart - run.mailbox > window) ? msg.bodyStart - window : run.mailbox;
-    const char* date = ReceivedDate(prefs, msg.bodyStart, windowStart);
+    const char* date = ReceivedDate(prefs, msg.bodyStart, windowStart, &msg.lowestRead);
     if (date == nullptr) {
         msg.badHeader = 1;
         return;

@@ -43,8 +43,8 @@ public:
 #if defined(QUENDAL_PLAIN_SEARCH)
         return FindText(start, pattern_, SEARCH_FORWARD, nullptr);
 #endif
-        if (index_.Covers(start)) {
-            char* begin = index_.FirstFrom(start);
+        if (indexed_->Covers(start)) {
+            char* begin = indexed_->FirstFrom(start, cursor_);
             return begin != nullptr ? begin + pattern_.length : nullptr;
         }
         if (valid_ && start >= searchedFrom_) {
@@ -81,12 +81,19 @@ public:
         textEnd_ = end;
     }
 
+    // Answers from the index of another memo of the same landmark, which
+    // this one only reads (with a look-up cursor of its own), so that
+    // several threads can search with one index while nobody blanks.
+    void ShareIndex(const LandmarkMemo& other) { indexed_ = other.indexed_; }
+
     const PreparedPattern& Pattern() const { return pattern_; }
     MatchIndex& Index() { return index_; }
 
 private:
     const PreparedPattern pattern_;
     MatchIndex index_;
+    const MatchIndex* indexed_ = &index_;  // the index answering: its own, or a shared one
+    MatchIndex::Cursor cursor_;
     bool valid_ = false;
     char* searchedFrom_ = nullptr;
     char* matchBegin_ = nullptr;
@@ -122,6 +129,15 @@ struct ScanLandmarks {
 #else
         (void)text, (void)end, (void)threads, (void)shape;
 #endif
+    }
+
+    // Answers from the indexes of other (ShareIndex), read
+    // only: blanking told to these landmarks does not reach them.
+    void ShareIndexes(const ScanLandmarks& other) {
+        returnPath.ShareIndex(other.returnPath);
+        received.ShareIndex(other.received);
+        subject.ShareIndex(other.subject);
+        headerEnd.ShareIndex(other.headerEnd);
     }
 
     void Overwritten(const char* begin, const char* end) {

@@ -218,6 +218,8 @@ size_t MatchIndex::OffsetOf(const Place& place) const {
 }
 
 bool MatchIndex::Locate(size_t from, Cursor& cursor) const {
+    // A cursor whose own entry blanking has since dropped no longer holds.
+    if (cursor.valid && (parts_[cursor.place.part].entries[cursor.place.entry] & REMOVED) != 0) cursor.valid = false;
     if (cursor.valid && from >= cursor.from) {
         if (from <= cursor.offset) return true;
         Place place = cursor.place;
@@ -246,8 +248,10 @@ bool MatchIndex::Locate(size_t from, Cursor& cursor) const {
     return true;
 }
 
-char* MatchIndex::FirstFrom(const char* start) const {
-    return Locate(static_cast<size_t>(start - base_), answer_) ? base_ + answer_.offset : nullptr;
+char* MatchIndex::FirstFrom(const char* start) const { return FirstFrom(start, answer_); }
+
+char* MatchIndex::FirstFrom(const char* start, Cursor& cursor) const {
+    return Locate(static_cast<size_t>(start - base_), cursor) ? base_ + cursor.offset : nullptr;
 }
 
 void MatchIndex::Overwritten(const char* begin, const char* end) {
@@ -258,12 +262,9 @@ void MatchIndex::Overwritten(const char* begin, const char* end) {
     const size_t first = static_cast<size_t>(from - base_);
     if (!Locate(first, blanked_) || blanked_.offset >= stop) return;
     for (Place place = blanked_.place; !AtEnd(place) && OffsetOf(place) < stop; Settle(place)) {
+        // A cursor whose own entry goes sees it at its next look-up; an entry
+        // dropped after a cursor's is passed over when the look-ups move on.
         parts_[place.part].entries[place.entry] |= REMOVED;
-        // A cursor whose own entry went no longer holds; an entry dropped
-        // after a cursor's is passed over when the look-ups move on.
-        if (answer_.valid && place.part == answer_.place.part && place.entry == answer_.place.entry) {
-            answer_.valid = false;
-        }
         ++place.entry;
     }
     blanked_.valid = false;

@@ -47,10 +47,30 @@ public:
     // from which a look-up answers as a search.
     bool Covers(const char* start) const { return ready_ && start >= base_ && start <= end_; }
 
+    // Where a look-up ended, kept by whoever looks up: the first real entry
+    // at or after from, and its offset. The scan's searches, and the
+    // blanking of a game's tags, mostly move forward a little, so the next
+    // look-up first tries from the last one: a search from a position up
+    // to the last answer has that answer (while its entry holds), and one a
+    // little beyond it is found a few entries on, without searching the
+    // index again. Each thread that looks up keeps its own.
+    struct Place {
+        size_t part;
+        uint32_t group;
+        uint32_t entry;
+    };
+    struct Cursor {
+        bool valid = false;
+        Place place{};
+        size_t from = 0, offset = 0;
+    };
+
     // The first byte of the first match whose first byte lies at or after
     // start (Covers(start)), or null: FindText(start, pattern, forward, null)
-    // less the pattern's length.
+    // less the pattern's length. The first form keeps its cursor in the
+    // index; the second, which only reads the index, in cursor.
     char* FirstFrom(const char* start) const;
+    char* FirstFrom(const char* start, Cursor& cursor) const;
 
     // Bytes in [begin, end) were overwritten: the matches that overlap them
     // are dropped; none other can have changed.
@@ -63,11 +83,6 @@ private:
     struct Part {
         std::vector<uint16_t> entries;  // group-relative offsets, in text order; REMOVED marks a dropped one
         std::vector<uint32_t> firsts;   // per group: its first entry; one more at the end
-    };
-    struct Place {
-        size_t part;
-        uint32_t group;
-        uint32_t entry;
     };
     static constexpr uint16_t REMOVED = 0x8000;
     static constexpr uint16_t OFFSET = 0x7FFF;
@@ -86,17 +101,6 @@ private:
     std::vector<Part> parts_;
     std::vector<uint32_t> nextFilled_;  // per part: the first part at or after it with entries
 
-    // Where a look-up ended: the first real entry at or after from, its
-    // offset, and whether it still holds. The scan's searches, and the
-    // blanking of a game's tags, mostly move forward a little, so the next
-    // look-up first tries from the last one: a search from a position up
-    // to the last answer has that answer, and one a little beyond it is
-    // found a few entries on, without searching the index again.
-    struct Cursor {
-        bool valid = false;
-        Place place{};
-        size_t from = 0, offset = 0;
-    };
     bool Locate(size_t from, Cursor& cursor) const;  // false: no entry at or after from
 
     mutable Cursor answer_;  // of the look-ups

@@ -77,7 +77,14 @@ void ApplyGameFilters(const Preferences& prefs, MessageScan& msg) {
     }
 }
 
-void StripRecentTags(char* start, char* gameEnd, ScanLandmarks& landmarks, const GameTextReading& reading) {
+namespace {
+
+// Finds the tag pairs of the game text [start, gameEnd) whose names are not
+// kept, and gives each stretch to blank to blank(open, end) in text order.
+// Nothing it reads lies in a stretch given before, so the stretches may be
+// blanked as they come or afterwards.
+template <class Blank>
+void FindStrippedTags(char* start, char* gameEnd, const GameTextReading& reading, Blank blank) {
     // The tag pairs end where the move text begins with its first move number.
     char* end = gameEnd;
     if (reading.firstMove != nullptr) end = const_cast<char*>(reading.firstMove) - 2;
@@ -114,10 +121,20 @@ void StripRecentTags(char* start, char* gameEnd, ScanLandmarks& landmarks, const
             cursor = name;
             continue;
         }
-        std::memset(open, ' ', static_cast<size_t>(close - open) + 1);
-        landmarks.Overwritten(open, close + 1);
+        blank(open, close + 1);
         cursor = close + 1;
     }
+}
+
+void BlankStretch(char* begin, char* end, ScanLandmarks& landmarks) {
+    std::memset(begin, ' ', static_cast<size_t>(end - begin));
+    landmarks.Overwritten(begin, end);
+}
+
+}  // namespace
+
+void StripRecentTags(char* start, char* gameEnd, ScanLandmarks& landmarks, const GameTextReading& reading) {
+    FindStrippedTags(start, gameEnd, reading, [&](char* begin, char* end) { BlankStretch(begin, end, landmarks); });
 }
 
 void StripRecentTags(char* start, char* gameEnd, ScanLandmarks& landmarks) {
@@ -126,30 +143,63 @@ void StripRecentTags(char* start, char* gameEnd, ScanLandmarks& landmarks) {
     StripRecentTags(start, gameEnd, landmarks, reading);
 }
 
-void OutputGame(const Preferences& prefs, QuendalState& state, ScanRun& run, ScanLandmarks& landmarks,
-                MessageScan& msg, ShellServices& shell, const GameTextReading& reading) {
-    state.counters.gamesFound++;
-    WidenDateRange(run, msg.gameDate);
+void PrepareGame(const Preferences& prefs, MessageScan& msg, const GameTextReading& reading, std::string& scratch,
+                 GameOutputs& outputs, PreparedGame& game) {
     FinishGameLine(msg.GameLine);
+    game.bodyStart = msg.bodyStart;
+    game.gameEnd = msg.gameEnd;
+    std::memcpy(game.gameLine, msg.GameLine, sizeof game.gameLine);
+    CopyText(game.gameDate, sizeof game.gameDate, msg.gameDate);
 
-    if (msg.hasWhiteTag && prefs.stripRecentTags) StripRecentTags(msg.bodyStart, msg.gameEnd, landmarks, reading);
+    game.firstBlank = outputs.blanks.size();
+    if (msg.hasWhiteTag && prefs.stripRecentTags) {
+        FindStrippedTags(msg.bodyStart, msg.gameEnd, reading,
+                         [&](char* begin, char* end) { outputs.blanks.push_back(BlankRange{begin, end}); });
+    }
+    game.blankCount = outputs.blanks.size() - game.firstBlank;
 
     // A plain-text game mail is a table, not PGN: when its move table reads
     // completely it is written as a PGN game built from it, otherwise as the
     // text stands, so that nothing is lost.
-    std::string& converted = run.convertedGame;
-    converted.clear();
-    if (!msg.hasWhiteTag &&
-        ConvertTextGame(msg.bodyStart, msg.gameEnd, prefs.stripRecentTags != 0, converted)) {
-        run.pgnFile.Write(converted.data(), converted.size());
+    scratch.clear();
+    game.converted = !msg.hasWhiteTag &&
+                     ConvertTextGame(msg.bodyStart, msg.gameEnd, prefs.stripRecentTags != 0, scratch);
+    game.convertedAt = outputs.converted.size();
+    game.convertedLength = game.converted ? scratch.size() : 0;
+    if (game.converted) outputs.converted += scratch;
+}
+
+void CommitGame(QuendalState& state, ScanRun& run, ScanLandmarks& landmarks, ShellServices& shell,
+                const PreparedGame& game, const GameOutputs& outputs) {
+    state.counters.gamesFound++;
+    WidenDateRange(run, game.gameDate);
+
+    for (size_t i = game.firstBlank; i < game.firstBlank + game.blankCount; ++i) {
+        const BlankRange& blank = outputs.blanks[i];
+        BlankStretch(blank.begin, blank.end, landmarks);
+        if (run.blankHigh == nullptr || blank.end > run.blankHigh) run.blankHigh = blank.end;
+    }
+
+    if (game.converted) {
+        run.pgnFile.Write(outputs.converted.data() + game.convertedAt, game.convertedLength);
     } else {
-        run.pgnFile.Write(msg.bodyStart, static_cast<size_t>(msg.gameEnd - msg.bodyStart));
+        run.pgnFile.Write(game.bodyStart, static_cast<size_t>(game.gameEnd - game.bodyStart));
     }
     run.pgnFile.Write("\r\n\r\n", 4);
 
-    shell.ReportListAppend(msg.GameLine);
-    run.reportSpool.Add(msg.GameLine);
+    shell.ReportListAppend(game.gameLine);
+    run.reportSpool.Add(game.gameLine);
     shell.ReportListRedraw();
+}
+
+void OutputGame(const Preferences& prefs, QuendalState& state, ScanRun& run, ScanLandmarks& landmarks,
+                MessageScan& msg, ShellServices& shell, const GameTextReading& reading) {
+    GameOutputs& outputs = run.gameOutputs;
+    outputs.blanks.clear();
+    outputs.converted.clear();
+    PreparedGame game;
+    PrepareGame(prefs, msg, reading, run.convertedGame, outputs, game);
+    CommitGame(state, run, landmarks, shell, game, outputs);
 }
 
 void OutputGame(const Preferences& prefs, QuendalState& state, ScanRun& run, ScanLandmarks& landmarks,

@@ -30,7 +30,8 @@ const char* KindFromTimeControl(const char* value) {
 }
 
 // The end state of an unfinished game, from the comment closest to gameEnd.
-const char* UnfinishedResult(QuendalState& state, const MessageScan& msg) {
+const char* UnfinishedResult(const MessageScan& msg) {
+    char comment[TEXT_BUFFER_SIZE];
     const char* close = FindText(msg.gameEnd, COMMENT_CLOSE, SEARCH_BACKWARD, msg.bodyStart);
     if (close == nullptr) return "*";
     const char* open = close;
@@ -39,13 +40,13 @@ const char* UnfinishedResult(QuendalState& state, const MessageScan& msg) {
     size_t n = 0;
     if (*open == '{') {
         const char* p = open + 1;
-        while (p[n] != '\0' && p[n] != '}' && n < sizeof state.textBuffer - 1) {
-            state.textBuffer[n] = p[n];
+        while (p[n] != '\0' && p[n] != '}' && n < sizeof comment - 1) {
+            comment[n] = p[n];
             ++n;
         }
     }
-    state.textBuffer[n] = '\0';
-    return FindText(state.textBuffer, ABORT, SEARCH_FORWARD, nullptr) != nullptr ? "Aborted"
+    comment[n] = '\0';
+    return FindText(comment, ABORT, SEARCH_FORWARD, nullptr) != nullptr ? "Aborted"
                                                                                     : "Adjourned";
 }
 
@@ -137,18 +138,18 @@ void ReadDate(MessageScan& msg, const FoundTags& tags) {
 
 // The result column: the Result tag's value ("Unknown" without one); an
 // unfinished game's "*" becomes the end state its last comment names.
-void ReadResult(QuendalState& state, MessageScan& msg, const FoundTags& tags) {
+void ReadResult(MessageScan& msg, const FoundTags& tags) {
     const char* result = InsideGameText(msg, tags[TAG_RESULT]);
     char resultValue[TAG_VALUE_SIZE];
     CopyText(resultValue, sizeof resultValue, result != nullptr ? TagValue(result) : "Unknown");
-    if (resultValue[0] == '*') CopyText(resultValue, sizeof resultValue, UnfinishedResult(state, msg));
+    if (resultValue[0] == '*') CopyText(resultValue, sizeof resultValue, UnfinishedResult(msg));
     WriteColumn(msg.GameLine, RESULT_COLUMN, resultValue, true);
     CopyText(msg.resultText, sizeof msg.resultText, resultValue);
 }
 
 }  // namespace
 
-void ReadPgnTags(const Preferences& prefs, QuendalState& state, MessageScan& msg, GameTextReading& reading) {
+void ReadPgnTags(const Preferences& prefs, MessageScan& msg, GameTextReading& reading) {
     std::memset(msg.GameLine, ' ', sizeof msg.GameLine);
 
     // Nothing changes the game text during this step, so every tag is
@@ -169,11 +170,11 @@ void ReadPgnTags(const Preferences& prefs, QuendalState& state, MessageScan& msg
     ReadPlayers(msg, tags, white);
     ReadKind(msg, tags);
     ReadDate(msg, tags);
-    ReadResult(state, msg, tags);
+    ReadResult(msg, tags);
 }
 
-void ReadPgnTags(const Preferences& prefs, QuendalState& state, MessageScan& msg) {
+void ReadPgnTags(const Preferences& prefs, MessageScan& msg) {
     GameTextReading reading;
     ReadGameText(msg.bodyStart, msg.gameEnd, msg.gameEnd, reading);
-    ReadPgnTags(prefs, state, msg, reading);
+    ReadPgnTags(prefs, msg, reading);
 }

@@ -7,6 +7,7 @@
 #include "engine/game_reading.h"
 #include "engine/lf_store.h"
 #include "engine/mail_normalise.h"
+#include "engine/message_loop.h"
 #include "engine/scan_notices.h"
 #include "engine/text.h"
 #include "platform/threads.h"
@@ -27,12 +28,6 @@ struct MailboxBuffer {
     LoadedFile file;
     ~MailboxBuffer() { ReleaseLoadedFile(file); }
     void Release() { ReleaseLoadedFile(file); }
-};
-
-// The game mails whose received date the date filter read, and found.
-struct DateReading {
-    int32_t sought = 0;
-    int32_t read = 0;
 };
 
 // ---- the set-up ----
@@ -116,87 +111,6 @@ bool OpenPgnFile(const Preferences& prefs, QuendalState& state, ScanRun& run, Sh
     return false;
 }
 
-// ---- one message ----
-
-// Copies the Subject line after "subject:" up to its line end, cut at the
-// field's size and at the text's end.
-void CopySubjectLine(const char* from, char (&line)[256]) {
-    size_t n = 0;
-    while (n < sizeof line - 1 && from[n] != '\0' && from[n] != '\r' && from[n] != '\n') {
-        line[n] = from[n];
-        ++n;
-    }
-    line[n] = '\0';
-}
-
-void ResetMessage(MessageScan& msg, char* bodyStart) {
-    msg.whiteName[0] = '\0';
-    msg.blackName[0] = '\0';
-    msg.resultText[0] = '\0';
-    msg.gameDate[0] = '\0';
-    msg.whiteRate = -1;
-    msg.blackRate = -1;
-    msg.bodyStart = bodyStart;
-    msg.badHeader = 0;
-    msg.accepted = 1;
-}
-
-// The steps of a message whose Subject matched, from its body's start to its
-// verdict: cut it, read and compare its received date, read its game, filter
-// it, and write and count the game it still is.
-void ReadMessage(const Preferences& prefs, QuendalState& state, ScanRun& run, ScanLandmarks& landmarks,
-                 MessageScan& msg, DateReading& dates, ShellServices& shell) {
-    GameTextReading reading;
-    CutMessage(prefs, run, landmarks, msg, reading);
-    if (!msg.badHeader && msg.accepted && prefs.dateFilter) {
-        ReadReceivedDate(prefs, run, msg);
-        ++dates.sought;
-        if (!msg.badHeader) ++dates.read;
-    }
-    if (msg.badHeader || !msg.accepted) return;
-    if (prefs.dateFilter) CompareReceivedDate(prefs, run, msg);
-    ReadPgnTags(prefs, state, msg, reading);
-    if (msg.accepted && !msg.hasWhiteTag) ReadPlainHeader(msg);
-    if (!msg.badHeader && msg.accepted) ApplyGameFilters(prefs, msg);
-    if (!msg.badHeader && msg.accepted) {
-        OutputGame(prefs, state, run, landmarks, msg, shell, reading);
-        TallyGame(prefs, state, run, msg);
-    }
-}
-
-void CountVerdict(const MessageScan& msg, ScanCounters& counters) {
-    if (msg.badHeader) {
-        counters.unrecognizedHeaders++;
-    } else if (!msg.accepted) {
-        counters.subjectOnly++;
-    }
-}
-
-// The loop from one Subject header to the next. A write that failed ends
-// it: the disk is full, and the games of this scan are taken back after it.
-void ScanMessages(const Preferences& prefs, QuendalState& state, ScanRun& run, ScanLandmarks& landmarks,
-                  DateReading& dates, ShellServices& shell) {
-    MessageScan msg;
-    while (run.cursor < run.mailboxEnd && !run.pgnFile.Failed()) {
-        char* afterSubject = landmarks.subject.Find(run.cursor);
-        if (afterSubject == nullptr) break;
-        state.counters.messagesScanned++;
-        CopySubjectLine(afterSubject, msg.subjectLine);
-        msg.resumeAt = run.cursor = afterSubject;
-        if (prefs.subjectText[0] == '\0' ||
-            FindText(msg.subjectLine, run.subjectText, SEARCH_FORWARD, nullptr) != nullptr) {
-            char* bodyStart = landmarks.headerEnd.Find(run.cursor);
-            if (bodyStart == nullptr) break;  // no verdict, no repaint
-            run.cursor = bodyStart;
-            ResetMessage(msg, bodyStart);
-            ReadMessage(prefs, state, run, landmarks, msg, dates, shell);
-            CountVerdict(msg, state.counters);
-        }
-        shell.DrawCounters(state.counters);
-        run.cursor = msg.resumeAt;
-    }
-}
-
 // ---- the end ----
 
 // The PGN file stays open, and locked, until the report list is written. A
@@ -245,7 +159,14 @@ bool ScanMailbox(QuendalState& state, ShellServices& shell) {
     run.subjectText = PreparedPattern(prefs.subjectText);
     run.cursor = run.mailbox;
     ScanLandmarks landmarks;
-    landmarks.HoldText(run.mailbox, run.mailboxEnd, ProcessorThreads());
+    const unsigned threads = ProcessorThreads();
+    landmarks.HoldText(run.mailbox, run.mailboxEnd, threads);
+    // Parts read ahead would each search a rare landmark on to its next
+    // match, far past their own end: the split loop has the index whatever
+    // the threads.
+    if (LoopThreads(state) > 0 && threads < LANDMARK_INDEX_THREADS) {
+        landmarks.IndexText(run.mailbox, run.mailboxEnd, threads);
+    }
     DateReading dates;
     ScanMessages(prefs, state, run, landmarks, dates, shell);
     EndScan(prefs, state, run, buffer, dates, shell);

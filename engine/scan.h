@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "engine/calendar.h"
 #include "engine/landmarks.h"
@@ -28,6 +29,33 @@ constexpr int BLACK_COLUMN = 19;
 constexpr int KIND_COLUMN = 39;
 constexpr int RESULT_COLUMN = 50;
 
+// Bytes of the in-box to blank, [begin, end).
+struct BlankRange {
+    char* begin;
+    char* end;
+};
+
+// What the games made ready to be written hold beside the in-box: the
+// stretches to blank and the PGN text built from text games, one after
+// another.
+struct GameOutputs {
+    std::vector<BlankRange> blanks;
+    std::string converted;
+};
+
+// A game made ready to be written and listed (PrepareGame) from a message
+// that passed every step: nothing of it has reached the in-box, the PGN file,
+// the list or the counters yet (CommitGame).
+struct PreparedGame {
+    char* bodyStart;
+    char* gameEnd;
+    char gameLine[GAME_LINE_SIZE];  // finished: 60 columns and the NUL
+    char gameDate[52];
+    size_t firstBlank, blankCount;  // its stretches in GameOutputs::blanks
+    bool converted;                 // written as the PGN text at convertedAt in GameOutputs::converted
+    size_t convertedAt, convertedLength;
+};
+
 // The state of one scan, on the stack of ScanMailbox.
 struct ScanRun {
     time_t startTime;                   // the moment the scan started
@@ -45,6 +73,8 @@ struct ScanRun {
     char lastGameDate[80];              // largest game date of the accepted games
     int32_t KindCounts[GAME_KIND_COUNT];  // accepted games by GAME_KINDS entry
     std::string convertedGame;          // the PGN game built from a text game; its room is reused
+    GameOutputs gameOutputs;            // of the game in hand; its room is reused
+    char* blankHigh = nullptr;          // just after the highest byte CommitGame has blanked; null: none
 };
 
 // The message in hand.
@@ -53,6 +83,9 @@ struct MessageScan {
     char* bodyStart;         // just after the empty line that follows the Subject header
     char* gameEnd;           // the game text is bodyStart up to gameEnd
     char* resumeAt;          // where the next Subject search starts
+    const char* lowestRead;  // the lowest byte that the message's backward searches below bodyStart
+                             // depended on (a match's first byte, or the bound of a search that found
+                             // none); bodyStart when they read nothing below it
     int32_t endFromResult;   // flag: gameEnd was set just after the game's result
     int32_t badHeader;       // flag: cutting or dating the message failed
     int32_t accepted;        // flag: the message still qualifies as a game
@@ -92,6 +125,12 @@ struct GameTextReading;  // what one walk over a game text found (engine/game_re
 void CutMessage(const Preferences& prefs, const ScanRun& run, ScanLandmarks& landmarks, MessageScan& msg,
                 GameTextReading& reading);
 void CutMessage(const Preferences& prefs, const ScanRun& run, ScanLandmarks& landmarks, MessageScan& msg);
+// CutMessage in its two steps: where the message whose body starts at
+// bodyStart ends (the next message's separator, found through its first
+// Return-path or Received header, else 4 bytes before the next "subject:",
+// else the end of the in-box), and the cut from that end.
+char* MessageEnd(const Preferences& prefs, const ScanRun& run, ScanLandmarks& landmarks, char* bodyStart);
+void CutMessageAt(const ScanRun& run, MessageScan& msg, GameTextReading& reading, char* messageEnd);
 
 // "Ddd Mmm DD HH:MM:SS YYYY" (own 80-byte buffer).
 const char* FormatTimeStamp(const BrokenDownTime& time);
@@ -101,8 +140,10 @@ void SetUpReferenceDate(QuendalState& state, ScanRun& run);
 
 // The receiving date of the message whose body starts at bodyStart, read from
 // the envelope line found through its Received headers (own 80-byte buffer),
-// or null.
-const char* ReceivedDate(const Preferences& prefs, const char* bodyStart, const char* windowStart);
+// or null. lowestRead, when given, is lowered to the lowest byte its backward
+// searches depended on.
+const char* ReceivedDate(const Preferences& prefs, const char* bodyStart, const char* windowStart,
+                         const char** lowestRead = nullptr);
 
 // Date filter, part one (reads receivedDate) and part two (compares it).
 void ReadReceivedDate(const Preferences& prefs, const ScanRun& run, MessageScan& msg);
@@ -110,8 +151,8 @@ void CompareReceivedDate(const Preferences& prefs, const ScanRun& run, MessageSc
 
 // With a reading from CutMessage, settled here on the game text [bodyStart,
 // gameEnd); without one, the game text is read here.
-void ReadPgnTags(const Preferences& prefs, QuendalState& state, MessageScan& msg, GameTextReading& reading);
-void ReadPgnTags(const Preferences& prefs, QuendalState& state, MessageScan& msg);
+void ReadPgnTags(const Preferences& prefs, MessageScan& msg, GameTextReading& reading);
+void ReadPgnTags(const Preferences& prefs, MessageScan& msg);
 void ReadPlainHeader(MessageScan& msg);
 void ApplyGameFilters(const Preferences& prefs, MessageScan& msg);
 // reading: the game text's reading, settled by ReadPgnTags.
@@ -120,6 +161,15 @@ void OutputGame(const Preferences& prefs, QuendalState& state, ScanRun& run, Sca
 void OutputGame(const Preferences& prefs, QuendalState& state, ScanRun& run, ScanLandmarks& landmarks,
                 MessageScan& msg, ShellServices& shell);
 
+// OutputGame in two steps: the game made ready from the message (its game
+// line finished, the stretches to blank found, a text game converted, into
+// outputs; scratch: room for the conversion), then counted, its stretches
+// blanked (and told to landmarks), written to the PGN file and listed.
+void PrepareGame(const Preferences& prefs, MessageScan& msg, const GameTextReading& reading, std::string& scratch,
+                 GameOutputs& outputs, PreparedGame& game);
+void CommitGame(QuendalState& state, ScanRun& run, ScanLandmarks& landmarks, ShellServices& shell,
+                const PreparedGame& game, const GameOutputs& outputs);
+
 // Blanks the tag pairs of the game text [start, gameEnd) whose names are not
 // kept, and tells landmarks of every stretch it blanks, in the same call.
 // reading: the game text's reading (its first move number and brackets),
@@ -127,6 +177,16 @@ void OutputGame(const Preferences& prefs, QuendalState& state, ScanRun& run, Sca
 void StripRecentTags(char* start, char* gameEnd, ScanLandmarks& landmarks, const GameTextReading& reading);
 void StripRecentTags(char* start, char* gameEnd, ScanLandmarks& landmarks);
 
+// What a game adds to the statistics and the kind counts: the nickname's
+// side (0 none, 1 White, 2 Black), the result counted (an index into the
+// results TallyGame knows, -1 none) and the GAME_KINDS entry (-1 none).
+struct GameTally {
+    int8_t side;
+    int8_t result;
+    int8_t kind;
+};
+GameTally TallyOf(const Preferences& prefs, const MessageScan& msg);
+void AddTally(QuendalState& state, ScanRun& run, const GameTally& tally);
 void TallyGame(const Preferences& prefs, QuendalState& state, ScanRun& run, const MessageScan& msg);
 void AppendSummary(const Preferences& prefs, QuendalState& state, const ScanRun& run,
                    ShellServices& shell);

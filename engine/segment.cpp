@@ -22,9 +22,8 @@ const char* NotBefore(const char* position, ptrdiff_t distance, const char* floo
     return (position - floor > distance) ? position - distance : floor;
 }
 
-// The message end: the next message's separator, found through its first
-// Return-path or Received header, else 4 bytes before the next "subject:",
-// else the end of the in-box.
+}  // namespace
+
 char* MessageEnd(const Preferences& prefs, const ScanRun& run, ScanLandmarks& landmarks, char* bodyStart) {
     char* header = nullptr;
     if (prefs.mailKind != MAIL_MICROSOFT) header = landmarks.returnPath.FindBegin(bodyStart);
@@ -44,12 +43,14 @@ char* MessageEnd(const Preferences& prefs, const ScanRun& run, ScanLandmarks& la
     return run.mailboxEnd;
 }
 
-}  // namespace
-
 void CutMessage(const Preferences& prefs, const ScanRun& run, ScanLandmarks& landmarks, MessageScan& msg,
                 GameTextReading& reading) {
+    CutMessageAt(run, msg, reading, MessageEnd(prefs, run, landmarks, msg.bodyStart));
+}
+
+void CutMessageAt(const ScanRun& run, MessageScan& msg, GameTextReading& reading, char* messageEnd) {
     char* const bodyStart = msg.bodyStart;
-    msg.gameEnd = MessageEnd(prefs, run, landmarks, bodyStart);
+    msg.gameEnd = messageEnd;
     msg.endFromResult = 0;
 
     // The game ends just after its result, when the result tag's value is
@@ -78,11 +79,17 @@ void CutMessage(const Preferences& prefs, const ScanRun& run, ScanLandmarks& lan
     if (msg.gameEnd > msg.resumeAt) msg.resumeAt = msg.gameEnd;
 
     if (!msg.badHeader) {
+        // Each search depended on the bytes from its match, or from the
+        // bound when it found none.
         const char* bound = NotBefore(bodyStart, CONTENT_TYPE_WINDOW, run.mailbox);
-        if (FindText(bodyStart, PLAIN_TEXT_TYPE, SEARCH_BACKWARD, bound) == nullptr &&
-            FindText(bodyStart, CONTENT_TYPE, SEARCH_BACKWARD, bound) != nullptr) {
-            msg.accepted = 0;
+        const char* plain = FindText(bodyStart, PLAIN_TEXT_TYPE, SEARCH_BACKWARD, bound);
+        const char* lowest = plain;
+        if (plain == nullptr) {
+            const char* type = FindText(bodyStart, CONTENT_TYPE, SEARCH_BACKWARD, bound);
+            if (type != nullptr) msg.accepted = 0;
+            lowest = type != nullptr ? type : bound;
         }
+        if (lowest < msg.lowestRead) msg.lowestRead = lowest;
     }
 }
 

@@ -3,6 +3,7 @@
 // builds fresh state with one declaration.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -47,6 +48,21 @@ struct QuendalState {
     char textBuffer[TEXT_BUFFER_SIZE] = {};            // general buffer for messages and lines
     char shortTextBuffer[SHORT_TEXT_BUFFER_SIZE] = {};  // general buffer for short messages
     bool fileNotSaved = false;  // the last scan could not save one of its files whole (its message was shown)
+
+    // The message loop on several threads (engine/message_loop.h): up to
+    // loopThreads threads read parts of about loopPartBytes bytes of the
+    // in-box ahead of the scan's own loop; 0 runs the loop on the scan's
+    // thread alone. LOOP_THREADS_CHOSEN, the default, leaves it to the scan
+    // (LoopThreads). Tests set them.
+    static constexpr unsigned LOOP_THREADS_CHOSEN = ~0u;
+    unsigned loopThreads = LOOP_THREADS_CHOSEN;
+    size_t loopPartBytes = size_t{256} << 10;
+    // What the last scan's loop on several threads did: the turns it took
+    // over from the parts read ahead, and those it made itself.
+    struct LoopWork {
+        uint64_t stepsTaken = 0;
+        uint64_t turnsMade = 0;
+    } loopWork;
 
     // The clock of scans and saves; unset means the system clock. Tests set it.
     std::function<time_t()> clock;

@@ -64,29 +64,59 @@ const char* FormatGameDate(const char* date) {
     return text;
 }
 
-void TallyGame(const Preferences& prefs, QuendalState& state, ScanRun& run, const MessageScan& msg) {
+namespace {
+
+// The results a game of the nickname's counts, by their text; PlayerStats
+// fields for the nickname playing White and Black.
+const struct {
+    const char* text;
+    int32_t PlayerStats::*asWhite;
+    int32_t PlayerStats::*asBlack;
+} RESULTS[] = {
+    {"1-0", &PlayerStats::won, &PlayerStats::lost},
+    {"0-1", &PlayerStats::lost, &PlayerStats::won},
+    {"aborted", &PlayerStats::aborted, &PlayerStats::aborted},
+    {"adjourned", &PlayerStats::adjourned, &PlayerStats::adjourned},
+    {"1/2-1/2", &PlayerStats::drawn, &PlayerStats::drawn},
+};
+
+}  // namespace
+
+GameTally TallyOf(const Preferences& prefs, const MessageScan& msg) {
+    GameTally tally{0, -1, -1};
     if (prefs.nickname[0] != '\0') {
-        enum { NONE, WHITE, BLACK } side = NONE;
-        if (EqualsNoCase(msg.whiteName, prefs.nickname)) side = WHITE;
-        if (EqualsNoCase(msg.blackName, prefs.nickname)) side = BLACK;
-        if (side != NONE) {
-            PlayerStats& stats = state.stats;
-            stats.played++;
-            if (EqualsNoCase(msg.resultText, "1-0")) (side == WHITE ? stats.won : stats.lost)++;
-            if (EqualsNoCase(msg.resultText, "0-1")) (side == WHITE ? stats.lost : stats.won)++;
-            if (EqualsNoCase(msg.resultText, "aborted")) stats.aborted++;
-            if (EqualsNoCase(msg.resultText, "adjourned")) stats.adjourned++;
-            if (EqualsNoCase(msg.resultText, "1/2-1/2")) stats.drawn++;
+        if (EqualsNoCase(msg.whiteName, prefs.nickname)) tally.side = 1;
+        if (EqualsNoCase(msg.blackName, prefs.nickname)) tally.side = 2;
+        if (tally.side != 0) {
+            for (size_t i = 0; i < sizeof RESULTS / sizeof RESULTS[0]; ++i) {
+                if (EqualsNoCase(msg.resultText, RESULTS[i].text)) tally.result = static_cast<int8_t>(i);
+            }
         }
     }
     if (msg.kindText[0] != '\0') {
         for (int i = 0; i < GAME_KIND_COUNT; ++i) {
             if (EqualsNoCase(msg.kindText, GAME_KINDS[i])) {
-                run.KindCounts[i]++;
+                tally.kind = static_cast<int8_t>(i);
                 break;
             }
         }
     }
+    return tally;
+}
+
+void AddTally(QuendalState& state, ScanRun& run, const GameTally& tally) {
+    if (tally.side != 0) {
+        PlayerStats& stats = state.stats;
+        stats.played++;
+        if (tally.result >= 0) {
+            (stats.*(tally.side == 1 ? RESULTS[tally.result].asWhite : RESULTS[tally.result].asBlack))++;
+        }
+    }
+    if (tally.kind >= 0) run.KindCounts[tally.kind]++;
+}
+
+void TallyGame(const Preferences& prefs, QuendalState& state, ScanRun& run, const MessageScan& msg) {
+    AddTally(state, run, TallyOf(prefs, msg));
 }
 
 void AppendSummary(const Preferences& prefs, QuendalState& state, const ScanRun& run,

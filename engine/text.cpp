@@ -38,7 +38,7 @@ int CompareUpper(const char* a, const char* b) {
 }
 
 const char* TagValue(const char* position) {
-    static char value[TAG_VALUE_SIZE];
+    thread_local char value[TAG_VALUE_SIZE];
     value[0] = '\0';
     if (position == nullptr) return value;
     const char* p = position;

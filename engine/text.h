@@ -106,7 +106,7 @@ constexpr size_t TAG_VALUE_SIZE = 100;  // 99 characters and the NUL
 // The value of the tag or quoted field at position: the bytes after the first
 // '"' up to the next '"' or ']'; empty when a ']' comes first, the position
 // is null or the text ends first. At most 99 characters. The result lives in
-// a buffer of its own that the next call overwrites.
+// a buffer of its own, one per thread, that the thread's next call overwrites.
 const char* TagValue(const char* position);
 
 // The number at the start of a text: leading blanks skipped, an optional sign

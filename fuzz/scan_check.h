@@ -22,6 +22,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -366,44 +367,114 @@ inline void CheckEnding(Findings& f, const ScanCase& c, const Preferences& befor
 
 // ---- the runner ----
 
-inline std::string RunScanInput(const uint8_t* data, size_t size, const std::string& dir,
-                                const ScanWatch& watch = ScanWatch()) {
+// What one scan of a case left: its start, the files, the shell's records,
+// the counters and statistics.
+struct ScanOutcome {
+    bool started = false;
+    ScanFiles before, after;
+    Preferences prefsBefore;
+    WatchedShell shell;
+    ScanCounters counters;
+    PlayerStats stats;
+    explicit ScanOutcome(const ScanWatch& watch) : shell(watch) {}
+};
+
+// The scan of the input, the message loop on one thread (loopThreads 0) or
+// split into parts of partBytes read ahead on loopThreads threads. state is
+// the scan's state afterwards.
+inline void ScanInputOnce(const uint8_t* data, size_t size, const std::string& dir, unsigned loopThreads,
+                          size_t partBytes, QuendalState& state, ScanCase& c, ScanOutcome& o,
+                          const ScanWatch& watch) {
     ClearDirectory(dir);
     InputReader in(data, size);
-    QuendalState state;
     StartupLoad(state, dir.c_str());
     state.clock = [] { return FIXED_NOW; };
-    const ScanCase c = ReadScanCase(in, dir, state);
+    state.loopThreads = loopThreads;
+    state.loopPartBytes = partBytes;
+    c = ReadScanCase(in, dir, state);
     PlaceFiles(c, state);
 
-    const ScanFiles before = ScanFiles::Of(c, state);
-    const Preferences prefsBefore = state.prefs;
-    WatchedShell shell(watch);
-    shell.programResult = c.programResult;
-    const ScanCounters previous = {7, 7, 7, 7};
-    state.counters = previous;
-    if (watch.before) watch.before(InBoxBufferSize(before.inBox));
-    const bool started = ScanMailbox(state, shell);
+    o.before = ScanFiles::Of(c, state);
+    o.prefsBefore = state.prefs;
+    o.shell.programResult = c.programResult;
+    state.counters = ScanCounters{7, 7, 7, 7};
+    if (watch.before) watch.before(InBoxBufferSize(o.before.inBox));
+    o.started = ScanMailbox(state, o.shell);
     if (watch.after) watch.after();
-    const ScanFiles after = ScanFiles::Of(c, state);
+    o.after = ScanFiles::Of(c, state);
+    o.counters = state.counters;
+    o.stats = state.stats;
+}
+
+// The scan with its loop split into parts of a few bytes (1 to 97, from the
+// input's size) read ahead on two threads leaves everything as the loop on
+// one thread does.
+inline void CheckSplitLoop(Findings& f, const uint8_t* data, size_t size, const std::string& dir,
+                           const ScanOutcome& one, const ScanWatch& watch) {
+    QuendalState state;
+    ScanCase c;
+    ScanOutcome split(watch);
+    ScanInputOnce(data, size, dir, 2, 1 + size % 97, state, c, split, watch);
+    // Files of two runs: the same bytes (their times differ).
+    auto same = [](const FileSnapshot& a, const FileSnapshot& b) {
+        return a.exists == b.exists && a.isDirectory == b.isDirectory && a.bytes == b.bytes;
+    };
+    f.Expect(split.started == one.started, "the split loop did not start as the one-thread loop");
+    f.Expect(same(split.after.pgn, one.after.pgn), "the split loop wrote another PGN file");
+    f.Expect(same(split.after.report, one.after.report), "the split loop wrote another report list file");
+    f.Expect(same(split.after.lastScan, one.after.lastScan), "the split loop left another LastScan.dat");
+    f.Expect(split.shell.lines == one.shell.lines, "the split loop listed other lines");
+    f.Expect(split.shell.counterDraws.size() == one.shell.counterDraws.size() &&
+                 std::equal(split.shell.counterDraws.begin(), split.shell.counterDraws.end(),
+                            one.shell.counterDraws.begin(),
+                            [](const ScanCounters& a, const ScanCounters& b) {
+                                return std::memcmp(&a, &b, sizeof a) == 0;
+                            }),
+             "the split loop drew other counters");
+    bool sameMessages = split.shell.messages.size() == one.shell.messages.size();
+    for (size_t i = 0; sameMessages && i < one.shell.messages.size(); ++i) {
+        sameMessages = split.shell.messages[i].text == one.shell.messages[i].text &&
+                       split.shell.messages[i].style == one.shell.messages[i].style;
+    }
+    f.Expect(sameMessages, "the split loop showed other messages");
+    f.Expect(split.shell.redraws == one.shell.redraws && split.shell.programs == one.shell.programs &&
+                 split.shell.exitCommands == one.shell.exitCommands,
+             "the split loop redrew or started otherwise");
+    f.Expect(std::memcmp(&split.counters, &one.counters, sizeof one.counters) == 0 &&
+                 std::memcmp(&split.stats, &one.stats, sizeof one.stats) == 0,
+             "the split loop counted otherwise");
+}
+
+inline std::string RunScanInput(const uint8_t* data, size_t size, const std::string& dir,
+                                const ScanWatch& watch = ScanWatch()) {
+    QuendalState state;
+    ScanCase c;
+    ScanOutcome o(watch);
+    ScanInputOnce(data, size, dir, 0, 0, state, c, o, watch);
+    const ScanFiles& before = o.before;
+    const ScanFiles& after = o.after;
+    const Preferences& prefsBefore = o.prefsBefore;
+    const WatchedShell& shell = o.shell;
+    const ScanCounters previous = {7, 7, 7, 7};
 
     Findings f;
     f.Expect(after.inBox.SameAs(before.inBox), "the in-box was changed");
     f.Expect(std::strcmp(state.prefs.inBoxPath, prefsBefore.inBoxPath) == 0 &&
                  std::strcmp(state.prefs.pgnPath, prefsBefore.pgnPath) == 0,
              "the scan changed a path of the preference record");
-    if (!started) {
+    if (!o.started) {
         CheckFailedStart(f, c, before, after, state, shell, previous);
-        return f.First();
+    } else {
+        CheckCountersAndList(f, prefsBefore, state, shell);
+        CheckPgnFile(f, prefsBefore, before, after, state.counters.gamesFound);
+        if (state.counters.gamesFound == 0) {
+            CheckNoGames(f, c, before, after, state, shell);
+        } else {
+            CheckRegistryAndReport(f, c, prefsBefore, before, after, state, shell);
+            CheckEnding(f, c, prefsBefore, shell);
+        }
     }
-    CheckCountersAndList(f, prefsBefore, state, shell);
-    CheckPgnFile(f, prefsBefore, before, after, state.counters.gamesFound);
-    if (state.counters.gamesFound == 0) {
-        CheckNoGames(f, c, before, after, state, shell);
-        return f.First();
-    }
-    CheckRegistryAndReport(f, c, prefsBefore, before, after, state, shell);
-    CheckEnding(f, c, prefsBefore, shell);
+    if (f.First().empty()) CheckSplitLoop(f, data, size, dir, o, watch);
     return f.First();
 }
 

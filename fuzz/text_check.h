@@ -241,6 +241,7 @@ inline void CheckMessageSteps(Findings& f, const std::string& bytes, uint16_t st
     msg.whiteName[0] = msg.blackName[0] = msg.resultText[0] = msg.gameDate[0] = '\0';
     msg.whiteRate = msg.blackRate = -1;
     msg.bodyStart = bodyStart;
+    msg.lowestRead = bodyStart;
     msg.badHeader = 0;
     msg.accepted = 1;
 
@@ -252,7 +253,7 @@ inline void CheckMessageSteps(Findings& f, const std::string& bytes, uint16_t st
     if (!msg.badHeader && msg.accepted && prefs.dateFilter) ReadReceivedDate(prefs, run, msg);
     if (msg.badHeader || !msg.accepted) return;
     if (prefs.dateFilter) CompareReceivedDate(prefs, run, msg);
-    ReadPgnTags(prefs, state, msg);
+    ReadPgnTags(prefs, msg);
     if (msg.accepted && !msg.hasWhiteTag) ReadPlainHeader(msg);
     if (!msg.accepted) return;
     ApplyGameFilters(prefs, msg);

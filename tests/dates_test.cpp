@@ -283,6 +283,8 @@ TEST(ReceivedDateWindow, EnvelopeMustBeginWithinTheWindowBeforeTheBody) {
         scan.mailbox = buffer.data();
         MessageScan msg{};
         msg.bodyStart = buffer.data() + text.find("\r\n\r\n") + 4;
+        msg.lowestRead = msg.bodyStart;
+    msg.lowestRead = msg.bodyStart;
         EXPECT_EQ(static_cast<size_t>(msg.bodyStart - (buffer.data() + before.size())), distance);
         msg.badHeader = 0;
         msg.accepted = 1;
@@ -322,6 +324,7 @@ TEST(ReceivedDateWindow, WindowNeverStartsBeforeTheInBox) {
     scan.mailbox = buffer.data();
     MessageScan msg{};
     msg.bodyStart = buffer.data() + text.find("\r\n\r\n") + 4;
+    msg.lowestRead = msg.bodyStart;
     msg.accepted = 1;
     Preferences prefs = DefaultPreferences();
     prefs.dateMode = DATE_SINCE_LAST_SCAN;

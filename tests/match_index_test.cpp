@@ -131,6 +131,42 @@ TEST(MatchIndex, BlankingDropsOnlyTheMatchesItOverwrote) {
     }
 }
 
+// Look-ups that keep cursors of their own (one going forward, one backward,
+// interleaved) answer as the plain search, and a cursor whose entry blanking
+// dropped meanwhile does not give that entry again.
+TEST(MatchIndex, LookUpsWithCursorsOfTheirOwn) {
+    const std::string source = Repeat(MAIL, 4);
+    for (const MatchIndexShape& shape : SHAPES) {
+        HeldText text(source);
+        Built built(text, 2, shape);
+        const size_t size = source.size();
+        auto expected = [&](size_t k, size_t from) -> const char* {
+            const char* after = FindTextPlain(text.begin() + from, PATTERNS[k], SEARCH_FORWARD, nullptr);
+            return after != nullptr ? after - built.patterns[k].length : nullptr;
+        };
+        for (size_t k = 0; k < PATTERN_COUNT; ++k) {
+            MatchIndex::Cursor ahead, back;
+            for (size_t i = 0; i <= size; ++i) {
+                ASSERT_EQ(built.indexes[k].FirstFrom(text.begin() + i, ahead), expected(k, i))
+                    << "pattern " << k << ", from " << i;
+                ASSERT_EQ(built.indexes[k].FirstFrom(text.begin() + size - i, back), expected(k, size - i))
+                    << "pattern " << k << ", from " << size - i;
+            }
+            // Every match in turn: a cursor rests on it, it is blanked, the
+            // cursor's next look-up from the same start finds the one after.
+            MatchIndex::Cursor cursor;
+            for (const char* match = built.indexes[k].FirstFrom(text.begin(), cursor); match != nullptr;
+                 match = built.indexes[k].FirstFrom(text.begin() + (match - text.begin()), cursor)) {
+                const size_t at = static_cast<size_t>(match - text.begin());
+                text.begin()[at] = ' ';
+                built.indexes[k].Overwritten(text.begin() + at, text.begin() + at + 1);
+                ASSERT_EQ(built.indexes[k].FirstFrom(text.begin() + at, cursor), expected(k, at))
+                    << "pattern " << k << ", blanked at " << at;
+            }
+        }
+    }
+}
+
 TEST(MatchIndex, PatternsBeyondTheBudgetHaveNoIndex) {
     HeldText text(Repeat("\r\n", 5000));
     Built built(text, 2, MatchIndexShape{4, 8}, 1000);
@@ -140,30 +176,36 @@ TEST(MatchIndex, PatternsBeyondTheBudgetHaveNoIndex) {
 }
 
 // The scan's landmarks answer alike with their index, with their text held
-// (searched without a look for the NUL) and with neither.
+// (searched without a look for the NUL), with neither, and with the index of
+// others (way 3 shares the index of way 0 and searches its text).
 TEST(MatchIndex, LandmarksAnswerAlikeWithAndWithoutTheIndex) {
     const std::string source = Repeat(MAIL, 3) + "Return-path: z";
     HeldText texts[] = {HeldText(source), HeldText(source), HeldText(source)};
-    ScanLandmarks landmarks[3];
+    ScanLandmarks landmarks[4];
     landmarks[0].IndexText(texts[0].begin(), texts[0].end(), 2, MatchIndexShape{3, 6});
     landmarks[1].HoldText(texts[1].begin(), texts[1].end(), 1);
+    landmarks[3].HoldText(texts[0].begin(), texts[0].end(), 1);
+    landmarks[3].ShareIndexes(landmarks[0]);
     for (size_t i = 0; i <= source.size(); ++i) {
         if (i == 150) {
             for (int way = 0; way < 3; ++way) {
                 for (size_t j = 150; j < 170; ++j) texts[way].begin()[j] = ' ';
                 landmarks[way].Overwritten(texts[way].begin() + 150, texts[way].begin() + 170);
             }
+            landmarks[3].Overwritten(texts[0].begin() + 150, texts[0].begin() + 170);
         }
         for (size_t k = 0; k < PATTERN_COUNT; ++k) {
-            long long answers[3];
-            for (int way = 0; way < 3; ++way) {
+            long long answers[4];
+            for (int way = 0; way < 4; ++way) {
                 ScanLandmarks& l = landmarks[way];
+                HeldText& text = texts[way == 3 ? 0 : way];
                 LandmarkMemo* const memos[] = {&l.returnPath, &l.received, &l.subject, &l.headerEnd};
-                char* after = memos[k]->Find(texts[way].begin() + i);
-                answers[way] = after == nullptr ? -1 : after - texts[way].begin();
+                char* after = memos[k]->Find(text.begin() + i);
+                answers[way] = after == nullptr ? -1 : after - text.begin();
             }
             ASSERT_EQ(answers[0], answers[2]) << "pattern " << k << " from " << i;
             ASSERT_EQ(answers[1], answers[2]) << "pattern " << k << " from " << i;
+            ASSERT_EQ(answers[3], answers[2]) << "pattern " << k << " from " << i;
         }
     }
 }

@@ -36,8 +36,7 @@ TEST(PgnRatingColumns, ReadAsPrintfWouldWriteThem) {
             const std::string game = GameText(name.empty() ? "W" : name, c.whiteElo, name, c.blackElo);
             MailboxText text(game);
             MessageScan msg = GameTextMessage(text, 0, game.size());
-            QuendalState state;
-            ReadPgnTags(DefaultPreferences(), state, msg);
+            ReadPgnTags(DefaultPreferences(), msg);
             ASSERT_EQ(msg.hasWhiteTag, 1);
 
             // The line as the two columns would be written with printf.

@@ -177,10 +177,10 @@ const TimeControlCase TIME_CONTROLS[] = {
 };
 
 // ReadPgnTags with the default preferences, pgnOnly as given.
-void ReadAlone(MessageScan& msg, QuendalState& state, int32_t pgnOnly = 1) {
+void ReadAlone(MessageScan& msg, int32_t pgnOnly = 1) {
     Preferences prefs = DefaultPreferences();
     prefs.pgnOnly = pgnOnly;
-    ReadPgnTags(prefs, state, msg);
+    ReadPgnTags(prefs, msg);
 }
 
 void PrintTo(const TagCase& c, std::ostream* os) { *os << c.name; }
@@ -193,8 +193,7 @@ TEST_P(PgnTagTable, FieldsAndLine) {
 
     MailboxText text(game);
     MessageScan msg = GameTextMessage(text, 0, game.size());
-    QuendalState state;
-    ReadAlone(msg, state);
+    ReadAlone(msg);
     EXPECT_EQ(msg.accepted, 1);
     EXPECT_EQ(msg.hasWhiteTag, 1);
     EXPECT_STREQ(msg.whiteName, c.whiteName);
@@ -224,8 +223,7 @@ TEST(PgnTags, TimeControlGivesTheKind) {
         const std::string game = GameText(tags, DECISIVE);
         MailboxText text(game);
         MessageScan msg = GameTextMessage(text, 0, game.size());
-        QuendalState state;
-        ReadAlone(msg, state);
+        ReadAlone(msg);
         EXPECT_STREQ(msg.kindText, c.kind) << (c.value ? c.value : "(no tag)");
         // The kind is written at position 39 with its terminator.
         EXPECT_EQ(std::string(msg.GameLine + 39), c.kind) << (c.value ? c.value : "(no tag)");
@@ -237,8 +235,7 @@ TEST(PgnTags, WhiteTagNeedsItsBlank) {
     const std::string game = Crlf("[WhiteElo \"1850\"]\n[Black \"Bruno\"]\n\n1. e4 1-0\n");
     MailboxText text(game);
     MessageScan msg = GameTextMessage(text, 0, game.size());
-    QuendalState state;
-    ReadAlone(msg, state);
+    ReadAlone(msg);
     EXPECT_EQ(msg.hasWhiteTag, 0);
     EXPECT_EQ(msg.accepted, 0);
 }
@@ -247,8 +244,7 @@ TEST(PgnTags, LowerCaseWhiteTagCounts) {
     const std::string game = Crlf("[white \"anna\"]\n[black \"bruno\"]\n[result \"0-1\"]\n\n1. e4 0-1\n");
     MailboxText text(game);
     MessageScan msg = GameTextMessage(text, 0, game.size());
-    QuendalState state;
-    ReadAlone(msg, state);
+    ReadAlone(msg);
     EXPECT_EQ(msg.hasWhiteTag, 1);
     EXPECT_STREQ(msg.whiteName, "anna");
     EXPECT_STREQ(msg.blackName, "bruno");
@@ -262,14 +258,12 @@ TEST(PgnTags, WhiteTagAfterTheGameEndDoesNotCount) {
     MailboxText mailbox(text);
     for (size_t end : {text.find("[White"), text.find("[White") + 4, text.find("[White") + 6}) {
         MessageScan msg = GameTextMessage(mailbox, 0, end);
-        QuendalState state;
-        ReadAlone(msg, state);
+        ReadAlone(msg);
         EXPECT_EQ(msg.hasWhiteTag, 0) << end;
         EXPECT_EQ(msg.accepted, 0) << "pgnOnly rejects the message, end " << end;
     }
     MessageScan whole = GameTextMessage(mailbox, 0, text.find("[White") + 7);
-    QuendalState state;
-    ReadAlone(whole, state);
+    ReadAlone(whole);
     EXPECT_EQ(whole.hasWhiteTag, 1) << "a match that ends exactly at gameEnd counts";
 
     // In a whole scan the White tag of the next message does not make this one a PGN game.
@@ -284,8 +278,7 @@ TEST(PgnTags, KindWordAfterTheGameEndDoesNotCount) {
     const std::string text = Crlf("[White \"Anna\"]\n[TimeControl \"900\"]\n\n1. e4 1-0\nBlitz\n");
     MailboxText mailbox(text);
     MessageScan msg = GameTextMessage(mailbox, 0, text.find("Blitz") + 4);
-    QuendalState state;
-    ReadAlone(msg, state);
+    ReadAlone(msg);
     EXPECT_STREQ(msg.kindText, "Standard");
 }
 
@@ -295,8 +288,7 @@ TEST(PgnTags, DateTagThatBeginsInsideTheGameTextCounts) {
     const std::string text = Crlf("[White \"Anna\"]\n[Date \"1998.10.10\"]\n[WhiteElo \"1850\"]\n");
     MailboxText mailbox(text);
     MessageScan msg = GameTextMessage(mailbox, 0, text.find("[Date") + 1);
-    QuendalState state;
-    ReadAlone(msg, state);
+    ReadAlone(msg);
     EXPECT_STREQ(msg.gameDate, "1998.10.10");
     EXPECT_EQ(msg.whiteRate, 0) << "the WhiteElo tag lies after gameEnd";
 }
@@ -308,8 +300,7 @@ TEST(PgnTags, NotAcceptedMessageIsNotRead) {
     MailboxText text(game);
     MessageScan msg = GameTextMessage(text, 0, game.size());
     msg.accepted = 0;
-    QuendalState state;
-    ReadAlone(msg, state);
+    ReadAlone(msg);
     EXPECT_EQ(msg.hasWhiteTag, 1);
     EXPECT_EQ(msg.accepted, 0);
     EXPECT_STREQ(msg.kindText, "");
@@ -324,8 +315,7 @@ TEST(PgnTags, PlainTextMailKeepsItsKindForTheNextStep) {
     const std::string game = Crlf("Anna (1850) vs. Bruno (1790) --- rated blitz\n1-0\n");
     MailboxText text(game);
     MessageScan msg = GameTextMessage(text, 0, game.size());
-    QuendalState state;
-    ReadAlone(msg, state, 0);
+    ReadAlone(msg, 0);
     EXPECT_EQ(msg.accepted, 1);
     EXPECT_EQ(msg.hasWhiteTag, 0);
     EXPECT_STREQ(msg.kindText, "Blitz");
@@ -340,8 +330,7 @@ TEST(PgnTags, CommentLookBackStaysInsideTheGameText) {
     const std::string game = Crlf("[White \"Anna\"]\n[Result \"*\"]\n\n1. e4 e5 } *\n");
     MailboxText text(before + game);
     MessageScan msg = GameTextMessage(text, before.size(), before.size() + game.size());
-    QuendalState state;
-    ReadAlone(msg, state);
+    ReadAlone(msg);
     EXPECT_STRNE(msg.resultText, "Aborted");
     EXPECT_STREQ(msg.resultText, "Adjourned");
 }
@@ -357,10 +346,8 @@ TEST(PgnTags, LongCommentIsCutToTheTextBuffer) {
                                          std::pair<std::string, const char*>{far, "Adjourned"}}) {
         MailboxText text(game);
         MessageScan msg = GameTextMessage(text, 0, game.size());
-        QuendalState state;
-        ReadAlone(msg, state);
+        ReadAlone(msg);
         EXPECT_STREQ(msg.resultText, expected);
-        EXPECT_LT(std::strlen(state.textBuffer), sizeof state.textBuffer);
     }
 }
 

@@ -15,8 +15,7 @@ namespace {
 void ReadPlainAlone(MessageScan& msg) {
     Preferences prefs = DefaultPreferences();
     prefs.pgnOnly = 0;
-    QuendalState state;
-    ReadPgnTags(prefs, state, msg);
+    ReadPgnTags(prefs, msg);
     ASSERT_EQ(msg.hasWhiteTag, 0);
     if (msg.accepted) ReadPlainHeader(msg);
 }

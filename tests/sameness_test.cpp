@@ -4,9 +4,6 @@
 // the report lines and the counters of the two companions are byte-identical.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,25 +12,6 @@
 #include "settings/preferences.h"
 
 namespace {
-
-// Every regular file below dir: any file is an in-box to the scan.
-void CollectInBoxes(const std::string& dir, std::vector<std::string>& out) {
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr) return;
-    while (dirent* entry = readdir(d)) {
-        std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        std::string path = dir + "/" + name;
-        struct stat st;
-        if (stat(path.c_str(), &st) != 0) continue;
-        if (S_ISDIR(st.st_mode)) {
-            CollectInBoxes(path, out);
-        } else if (S_ISREG(st.st_mode) && name != ".gitattributes") {
-            out.push_back(path);
-        }
-    }
-    closedir(d);
-}
 
 struct Variant {
     const char* name;

@@ -2,6 +2,9 @@
 // set the preferences, scan with a recording shell, read the files back.
 #pragma once
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -70,6 +73,25 @@ inline std::string Crlf(const std::string& text) {
         out += text[i];
     }
     return out;
+}
+
+// Every regular file below dir: any file is an in-box to the scan.
+inline void CollectInBoxes(const std::string& dir, std::vector<std::string>& out) {
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) return;
+    while (dirent* entry = readdir(d)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        std::string path = dir + "/" + name;
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            CollectInBoxes(path, out);
+        } else if (S_ISREG(st.st_mode) && name != ".gitattributes") {
+            out.push_back(path);
+        }
+    }
+    closedir(d);
 }
 
 // The harness: state with the defaults, an in-box and a PGN file in the
@@ -185,6 +207,7 @@ inline MessageScan GameTextMessage(const MailboxText& text, size_t bodyOffset, s
     msg.bodyStart = text.At(bodyOffset);
     msg.gameEnd = text.At(endOffset);
     msg.resumeAt = msg.bodyStart;
+    msg.lowestRead = msg.bodyStart;
     msg.endFromResult = 0;
     msg.badHeader = 0;
     msg.accepted = 1;

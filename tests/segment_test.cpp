@@ -4,6 +4,7 @@
 // the in-box text) and, where it shows more, by a whole scan.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "scan_harness.h"
@@ -22,6 +23,16 @@ struct Cut {
     int32_t accepted;
 };
 
+// The scan's hold of the in-box text of the given kind, its cursor at the
+// start.
+void HoldInBox(ScanRun& run, MailboxText& text, uint8_t mailKind) {
+    run.mailbox = text.begin();
+    run.mailboxSize = static_cast<uint32_t>(text.end() - text.begin());
+    run.mailboxEnd = text.end();
+    run.separator = PreparedPattern(SeparatorOf(mailKind));
+    run.cursor = text.begin();
+}
+
 // Cuts the message of the n-th "subject:" (letter case ignored) of inBox as
 // the loop would hand it to the segmentation.
 Cut CutNth(const std::string& inBox, uint8_t mailKind = MAIL_EUDORA, int n = 0) {
@@ -29,11 +40,7 @@ Cut CutNth(const std::string& inBox, uint8_t mailKind = MAIL_EUDORA, int n = 0) 
     Preferences prefs = DefaultPreferences();
     prefs.mailKind = mailKind;
     ScanRun run;
-    run.mailbox = text.begin();
-    run.mailboxSize = static_cast<uint32_t>(inBox.size());
-    run.mailboxEnd = text.end();
-    run.separator = PreparedPattern(SeparatorOf(mailKind));
-    run.cursor = text.begin();
+    HoldInBox(run, text, mailKind);
     ScanLandmarks landmarks;
 
     char* afterSubject = text.begin();
@@ -415,6 +422,88 @@ TEST(Segmentation, BadHeaderSkipsTheContentTypeTest) {
     const Cut cut = CutNth(inBox);
     EXPECT_EQ(cut.badHeader, 1);
     EXPECT_EQ(cut.accepted, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- what the backward searches below the body depended on ----
+
+struct BelowBody {
+    size_t gameEnd, resumeAt;
+    int32_t badHeader, accepted;
+    std::string receivedDate;
+    size_t lowestRead;
+};
+
+// Cuts and dates the message of the first "subject:" from offset from of
+// inBox as the loop would, with the date filter's reading.
+BelowBody CutAndDate(const std::string& inBox, uint8_t mailKind, size_t from) {
+    MailboxText text(inBox);
+    Preferences prefs = DefaultPreferences();
+    prefs.mailKind = mailKind;
+    prefs.dateMode = DATE_SINCE_LAST_SCAN;
+    ScanRun run;
+    HoldInBox(run, text, mailKind);
+    ScanLandmarks landmarks;
+    char* afterSubject = FindText(text.At(from), "subject:", SEARCH_FORWARD, nullptr);
+    char* bodyStart = FindText(afterSubject, "\r\n\r\n", SEARCH_FORWARD, nullptr);
+    MessageScan msg = GameTextMessage(text, text.Offset(bodyStart), text.Offset(bodyStart));
+    msg.resumeAt = afterSubject;
+    msg.receivedDate[0] = '\0';
+    CutMessage(prefs, run, landmarks, msg);
+    if (!msg.badHeader && msg.accepted) ReadReceivedDate(prefs, run, msg);
+    return BelowBody{text.Offset(msg.gameEnd), text.Offset(msg.resumeAt), msg.badHeader, msg.accepted,
+                     msg.receivedDate, text.Offset(msg.lowestRead)};
+}
+
+// Blanks written anywhere below lowestRead and before the message's Subject
+// header (where the scan's blanks of earlier messages lie) change nothing
+// the cut and the date reading found, and lowestRead lies within the longest
+// window below the body (1850 bytes).
+TEST(Segmentation, NothingBelowTheLowestReadChangesTheCutOrTheDate) {
+    const std::string game = PgnGame("Anna", "Bruno", "1-0", MOVES);
+    const std::string filler(1200, 'q');
+    const std::string first = EudoraMessage("FICS game report", game + Crlf("Received: from x@y Mon Jan 05 09:05:00 1998\n"));
+    const struct {
+        const char* name;
+        std::string second;
+        uint8_t mailKind;
+    } cases[] = {
+        {"envelope line found", EudoraMessage("FICS game report", game), MAIL_EUDORA},
+        {"no Received header", Crlf("From a@b Mon Jan 05 09:05:00 1998\nSubject: FICS game\n\n") + game, MAIL_EUDORA},
+        {"Received far below", Crlf("From a@b Mon Jan 05 09:05:00 1998\nReceived: x\n" + filler + "\nSubject: x\n\n") + game,
+         MAIL_NETSCAPE},
+        {"plain text declared",
+         EudoraMessage("FICS game report", game, "Mon Jan 05 09:05:00 1998", Crlf("Content-Type: text/plain\n")),
+         MAIL_EUDORA},
+        {"other type declared",
+         EudoraMessage("FICS game report", game, "Mon Jan 05 09:05:00 1998", Crlf("Content-Type: text/html\n")),
+         MAIL_EUDORA},
+        {"microsoft kind", EudoraMessage("FICS game report", game), MAIL_MICROSOFT},
+    };
+    for (const auto& c : cases) {
+        const std::string inBox = first + c.second;
+        const BelowBody found = CutAndDate(inBox, c.mailKind, first.size());
+        const size_t body = inBox.find("\r\n\r\n", first.size()) + 4;
+        EXPECT_LE(found.lowestRead, body) << c.name;
+        EXPECT_GE(found.lowestRead + 1850, body) << c.name;
+        // The scan's blanks all lie before the Subject search that found
+        // the message.
+        const size_t subject = inBox.find("Subject:", first.size());
+        for (size_t p = 0; p < std::min(found.lowestRead, subject); ++p) {
+            if (inBox[p] == ' ') continue;
+            std::string blanked = inBox;
+            blanked[p] = ' ';
+            const BelowBody again = CutAndDate(blanked, c.mailKind, first.size());
+            ASSERT_EQ(again.gameEnd, found.gameEnd) << c.name << ", blank at " << p;
+            ASSERT_EQ(again.resumeAt, found.resumeAt) << c.name << ", blank at " << p;
+            ASSERT_EQ(again.badHeader, found.badHeader) << c.name << ", blank at " << p;
+            ASSERT_EQ(again.accepted, found.accepted) << c.name << ", blank at " << p;
+            ASSERT_EQ(again.receivedDate, found.receivedDate) << c.name << ", blank at " << p;
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,438 @@
+// The message loop: one turn at a time (LoopTurn), on the scan's thread
+// alone or in parts read ahead on several.
+#include "engine/message_loop.h"
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "engine/game_reading.h"
+#include "engine/text.h"
+#include "platform/threads.h"
+
+namespace {
+
+// Copies the Subject line after "subject:" up to its line end, cut at the
+// field's size and at the text's end.
+void CopySubjectLine(const char* from, char (&line)[256]) {
+    size_t n = 0;
+    while (n < sizeof line - 1 && from[n] != '\0' && from[n] != '\r' && from[n] != '\n') {
+        line[n] = from[n];
+        ++n;
+    }
+    line[n] = '\0';
+}
+
+void ResetMessage(MessageScan& msg, char* bodyStart) {
+    msg.whiteName[0] = '\0';
+    msg.blackName[0] = '\0';
+    msg.resultText[0] = '\0';
+    msg.gameDate[0] = '\0';
+    msg.whiteRate = -1;
+    msg.blackRate = -1;
+    msg.bodyStart = bodyStart;
+    msg.lowestRead = bodyStart;
+    msg.badHeader = 0;
+    msg.accepted = 1;
+}
+
+void CountVerdict(const MessageScan& msg, ScanCounters& counters) {
+    if (msg.badHeader) {
+        counters.unrecognizedHeaders++;
+    } else if (!msg.accepted) {
+        counters.subjectOnly++;
+    }
+}
+
+// ---- one turn ----
+//
+// A turn reads the in-box and tells effects what the loop makes of it:
+//   Takes(cursor, afterSubject)  the "subject:" found; false: the turn is not
+//                                taken (nothing else is told)
+//   Scanned()                    one more message scanned
+//   Cuts(messageEnd)             the message ends there; false: the turn is
+//                                not taken after all
+//   Dated(read)                  the date filter looked for the received date
+//   Game(msg, reading)           a game to write and count
+//   Verdict(msg)                 the matching message's verdict
+//   Drawn(msg)                   the turn's end, where the counters are shown;
+//                                false: the turn is not taken after all
+
+// The steps of a message whose Subject matched, from its body's start to its
+// verdict: cut it, read and compare its received date, read its game, filter
+// it, and hand on the game it still is.
+template <class Effects>
+bool ReadMessage(const Preferences& prefs, const ScanRun& run, ScanLandmarks& landmarks, MessageScan& msg,
+                 Effects& effects) {
+    GameTextReading reading;
+    char* messageEnd = MessageEnd(prefs, run, landmarks, msg.bodyStart);
+    if (!effects.Cuts(messageEnd)) return false;
+    CutMessageAt(run, msg, reading, messageEnd);
+    if (!msg.badHeader && msg.accepted && prefs.dateFilter) {
+        ReadReceivedDate(prefs, run, msg);
+        effects.Dated(msg.badHeader == 0);
+    }
+    if (msg.badHeader || !msg.accepted) return true;
+    if (prefs.dateFilter) CompareReceivedDate(prefs, run, msg);
+    ReadPgnTags(prefs, msg, reading);
+    if (msg.accepted && !msg.hasWhiteTag) ReadPlainHeader(msg);
+    if (!msg.badHeader && msg.accepted) ApplyGameFilters(prefs, msg);
+    if (!msg.badHeader && msg.accepted) effects.Game(msg, reading);
+    return true;
+}
+
+enum TurnEnd {
+    TURN_ON,        // cursor is where the next turn starts
+    TURN_LAST,      // the loop ends: no "subject:" from cursor, or no empty line after one
+    TURN_DECLINED,  // effects did not take the turn
+};
+
+// One turn of the loop from cursor: from one Subject header to the next.
+template <class Effects>
+TurnEnd LoopTurn(const Preferences& prefs, const ScanRun& run, ScanLandmarks& landmarks, char*& cursor,
+                 MessageScan& msg, Effects& effects) {
+    char* afterSubject = landmarks.subject.Find(cursor);
+    if (afterSubject == nullptr) return TURN_LAST;
+    if (!effects.Takes(cursor, afterSubject)) return TURN_DECLINED;
+    effects.Scanned();
+    CopySubjectLine(afterSubject, msg.subjectLine);
+    msg.resumeAt = cursor = afterSubject;
+    msg.lowestRead = afterSubject;
+    if (prefs.subjectText[0] == '\0' ||
+        FindText(msg.subjectLine, run.subjectText, SEARCH_FORWARD, nullptr) != nullptr) {
+        char* bodyStart = landmarks.headerEnd.Find(cursor);
+        if (bodyStart == nullptr) return TURN_LAST;  // no verdict, no repaint
+        cursor = bodyStart;
+        ResetMessage(msg, bodyStart);
+        if (!ReadMessage(prefs, run, landmarks, msg, effects)) return TURN_DECLINED;
+        effects.Verdict(msg);
+    }
+    if (!effects.Drawn(msg)) return TURN_DECLINED;
+    cursor = msg.resumeAt;
+    return TURN_ON;
+}
+
+// The effects of the loop itself: counted, written, listed and shown at once.
+struct DirectEffects {
+    const Preferences& prefs;
+    QuendalState& state;
+    ScanRun& run;
+    ScanLandmarks& landmarks;
+    DateReading& dates;
+    ShellServices& shell;
+
+    bool Takes(const char*, const char*) { return true; }
+    void Scanned() { state.counters.messagesScanned++; }
+    bool Cuts(const char*) { return true; }
+    void Dated(bool read) {
+        ++dates.sought;
+        if (read) ++dates.read;
+    }
+    void Game(MessageScan& msg, const GameTextReading& reading) {
+        OutputGame(prefs, state, run, landmarks, msg, shell, reading);
+        TallyGame(prefs, state, run, msg);
+    }
+    void Verdict(const MessageScan& msg) { CountVerdict(msg, state.counters); }
+    bool Drawn(const MessageScan&) {
+        shell.DrawCounters(state.counters);
+        return true;
+    }
+};
+
+void ScanOnOneThread(const Preferences& prefs, QuendalState& state, ScanRun& run, ScanLandmarks& landmarks,
+                     DateReading& dates, ShellServices& shell) {
+    MessageScan msg;
+    DirectEffects direct{prefs, state, run, landmarks, dates, shell};
+    while (run.cursor < run.mailboxEnd && !run.pgnFile.Failed()) {
+        if (LoopTurn(prefs, run, landmarks, run.cursor, msg, direct) != TURN_ON) break;
+    }
+}
+
+// ---- parts read ahead ----
+
+// What a turn of a part came to, for the loop to take over.
+enum StepFlag : uint8_t {
+    STEP_MATCHED = 1,   // the Subject matched: the verdict counts
+    STEP_BAD = 2,       // badHeader
+    STEP_REFUSED = 4,   // not accepted
+    STEP_SOUGHT = 8,    // the date filter looked for the received date
+    STEP_READ = 16,     // and found it
+    STEP_GAME = 32,     // a game, in the part's games
+    STEP_UNENDED = 64,  // no empty line after the Subject header: the loop ends here
+};
+
+struct LoopStep {
+    char* cursor;            // where its Subject search started
+    char* subject;           // the first byte of the "subject:" it found
+    char* resumeAt;          // where the next turn starts
+    const char* lowestRead;  // the message's (MessageScan::lowestRead)
+    uint32_t game;           // with STEP_GAME: its index in the part's games
+    uint8_t flags;
+};
+
+struct PartGame {
+    PreparedGame game;
+    GameTally tally;
+};
+
+enum PartEnd {
+    PART_NEXT,     // the next "subject:" from endCursor begins at or after the part's end
+    PART_NONE,     // there is no "subject:" from endCursor on (or endCursor is the text's end)
+    PART_UNENDED,  // its last step ends the loop
+    PART_STOPPED,  // before the turn from endCursor, whose message runs on far past the part's end
+};
+
+// A part of the loop read ahead: the turns from start whose "subject:"
+// begins before end, as the loop would make them from start, the in-box
+// left unwritten.
+struct LoopPart {
+    char* start;
+    char* end;
+    std::vector<LoopStep> steps;
+    std::vector<PartGame> games;
+    GameOutputs outputs;
+    PartEnd ending;
+    char* endCursor;
+
+    void Reset(char* from, char* to) {
+        start = from;
+        end = to;
+        steps.clear();
+        games.clear();
+        outputs.blanks.clear();
+        outputs.converted.clear();
+        ending = PART_NONE;
+        endCursor = from;
+    }
+};
+
+// The effects of a part: kept as its steps. The part blanks nothing: the
+// loop takes a step over only where the step read no byte blanked since
+// (TakeParts). A message that runs on further past the part's end than the
+// part is long is left to the loop: read ahead from every part that it
+// covers (a folder of sent mails has no Return-path or Received header
+// until the last message, say), it would be read again and again.
+struct PartEffects {
+    PartEffects(const Preferences& prefs, LoopPart& part, size_t subjectLength)
+        : prefs(prefs), part(part), subjectLength(subjectLength) {}
+
+    const Preferences& prefs;
+    LoopPart& part;
+    const size_t subjectLength;
+    std::string scratch;
+    LoopStep step{};
+    bool pending = false;  // step is the turn in hand
+    bool stopped = false;  // the turn in hand was left to the loop
+
+    bool Takes(char* cursor, char* afterSubject) {
+        char* subject = afterSubject - subjectLength;
+        if (subject >= part.end) return false;
+        step = LoopStep{cursor, subject, nullptr, nullptr, 0, 0};
+        pending = true;
+        return true;
+    }
+    void Scanned() {}
+    bool Cuts(const char* messageEnd) {
+        if (messageEnd - part.end <= part.end - part.start) return true;
+        stopped = true;
+        pending = false;
+        return false;
+    }
+    void Dated(bool read) { step.flags |= read ? STEP_SOUGHT | STEP_READ : STEP_SOUGHT; }
+    void Game(MessageScan& msg, const GameTextReading& reading) {
+        PartGame game;
+        PrepareGame(prefs, msg, reading, scratch, part.outputs, game.game);
+        game.tally = TallyOf(prefs, msg);
+        step.game = static_cast<uint32_t>(part.games.size());
+        step.flags |= STEP_GAME;
+        part.games.push_back(game);
+    }
+    void Verdict(const MessageScan& msg) {
+        step.flags |= STEP_MATCHED;
+        if (msg.badHeader) step.flags |= STEP_BAD;
+        if (!msg.accepted) step.flags |= STEP_REFUSED;
+    }
+    bool Drawn(const MessageScan& msg) {
+        pending = false;
+        step.resumeAt = msg.resumeAt;
+        step.lowestRead = msg.lowestRead;
+        part.steps.push_back(step);
+        return true;
+    }
+};
+
+// Reads part ahead, with landmarks of its own that share the scan's index.
+void ReadPartAhead(const Preferences& prefs, const ScanRun& run, const ScanLandmarks& shared, LoopPart& part) {
+    ScanLandmarks landmarks;
+    landmarks.HoldText(run.mailbox, run.mailboxEnd, 1);
+    landmarks.ShareIndexes(shared);
+    PartEffects effects(prefs, part, landmarks.subject.Pattern().length);
+    MessageScan msg;
+    char* cursor = part.start;
+    for (;;) {
+        if (cursor >= run.mailboxEnd) {
+            part.ending = PART_NONE;
+            part.endCursor = cursor;
+            return;
+        }
+        const TurnEnd end = LoopTurn(prefs, run, landmarks, cursor, msg, effects);
+        if (end == TURN_ON) continue;
+        if (end == TURN_LAST && effects.pending) {
+            effects.step.flags |= STEP_UNENDED;
+            part.steps.push_back(effects.step);
+            part.ending = PART_UNENDED;
+        } else if (end == TURN_LAST) {
+            part.ending = PART_NONE;
+            part.endCursor = cursor;
+        } else if (effects.stopped) {
+            part.ending = PART_STOPPED;
+            part.endCursor = effects.step.cursor;
+        } else {
+            part.ending = PART_NEXT;
+            part.endCursor = cursor;
+        }
+        return;
+    }
+}
+
+struct ReadAhead {
+    const Preferences* prefs;
+    const ScanRun* run;
+    const ScanLandmarks* shared;
+    LoopPart* parts;
+    size_t count;
+    std::atomic<size_t> next{0};
+};
+
+void ReadPartsAhead(void* context) {
+    ReadAhead& work = *static_cast<ReadAhead*>(context);
+    for (size_t i; (i = work.next.fetch_add(1)) < work.count;) {
+        ReadPartAhead(*work.prefs, *work.run, *work.shared, work.parts[i]);
+    }
+}
+
+// The loop takes a step of a part over: its effects, in the loop's order.
+// False when the step ends the loop.
+bool TakeStep(const LoopStep& step, const LoopPart& part, QuendalState& state, ScanRun& run,
+              ScanLandmarks& landmarks, DateReading& dates, ShellServices& shell) {
+    state.counters.messagesScanned++;
+    if (step.flags & STEP_UNENDED) return false;
+    if (step.flags & STEP_SOUGHT) ++dates.sought;
+    if (step.flags & STEP_READ) ++dates.read;
+    if (step.flags & STEP_GAME) {
+        const PartGame& game = part.games[step.game];
+        CommitGame(state, run, landmarks, shell, game.game, part.outputs);
+        AddTally(state, run, game.tally);
+    }
+    if (step.flags & STEP_MATCHED) {
+        if (step.flags & STEP_BAD) {
+            state.counters.unrecognizedHeaders++;
+        } else if (step.flags & STEP_REFUSED) {
+            state.counters.subjectOnly++;
+        }
+    }
+    shell.DrawCounters(state.counters);
+    return true;
+}
+
+enum BatchEnd { BATCH_DONE, LOOP_DONE };
+
+// The loop through the parts read ahead, [first, first + count) of starts,
+// from run.cursor: wherever the loop's cursor leads to the same next turn
+// as a part's step (the same "subject:" is found from both), the step is
+// taken over, unless it read bytes blanked since it was read; everywhere
+// else the loop makes the turn itself. BATCH_DONE: the cursor has passed
+// the last of these parts.
+BatchEnd TakeParts(const Preferences& prefs, QuendalState& state, ScanRun& run, ScanLandmarks& landmarks,
+                   DateReading& dates, ShellServices& shell, LoopPart* parts, size_t count) {
+    MessageScan msg;
+    DirectEffects direct{prefs, state, run, landmarks, dates, shell};
+    char*& cursor = run.cursor;
+    size_t p = 0, s = 0;  // the part the cursor lies in, and its first step not passed
+    while (cursor < run.mailboxEnd && !run.pgnFile.Failed()) {
+        while (p < count && parts[p].end <= cursor) ++p, s = 0;
+        if (p == count) return BATCH_DONE;
+        const LoopPart& part = parts[p];
+        // The first step whose "subject:" begins at or after the cursor: the
+        // one the loop's next search finds, if that search starts where the
+        // step's did or after it.
+        while (s < part.steps.size() && part.steps[s].subject < cursor) ++s;
+        if (s < part.steps.size() && part.steps[s].cursor <= cursor) {
+            const LoopStep& step = part.steps[s];
+            if (run.blankHigh == nullptr || step.lowestRead >= run.blankHigh) {
+                state.loopWork.stepsTaken++;
+                if (!TakeStep(step, part, state, run, landmarks, dates, shell)) return LOOP_DONE;
+                cursor = step.resumeAt;
+                ++s;
+                continue;
+            }
+        } else if (s == part.steps.size() && cursor >= part.endCursor &&
+                   (part.ending == PART_NEXT || part.ending == PART_NONE)) {
+            // From the cursor on, the first "subject:" begins at the part's
+            // end or later (or there is none): the loop goes on as from there.
+            if (part.ending == PART_NONE) return LOOP_DONE;
+            cursor = part.end;
+            continue;
+        }
+        state.loopWork.turnsMade++;
+        if (LoopTurn(prefs, run, landmarks, cursor, msg, direct) != TURN_ON) return LOOP_DONE;
+    }
+    return LOOP_DONE;
+}
+
+void ScanOnThreads(const Preferences& prefs, QuendalState& state, ScanRun& run, ScanLandmarks& landmarks,
+                   DateReading& dates, ShellServices& shell, unsigned threads, size_t partBytes) {
+    state.loopWork = QuendalState::LoopWork{};
+    const std::vector<char*> starts = LoopPartStarts(run, partBytes);
+    const size_t partCount = starts.size() - 1;
+    std::vector<LoopPart> parts(2 * size_t{threads});
+    size_t first = 0;
+    while (run.cursor < run.mailboxEnd && !run.pgnFile.Failed()) {
+        while (first + 1 < partCount && starts[first + 1] <= run.cursor) ++first;
+        const size_t count = std::min(parts.size(), partCount - first);
+        for (size_t i = 0; i < count; ++i) parts[i].Reset(starts[first + i], starts[first + i + 1]);
+        ReadAhead work{&prefs, &run, &landmarks, parts.data(), count};
+        RunOnThreads(threads, ReadPartsAhead, &work);
+        // The parts saw none of the blanks written from here on.
+        run.blankHigh = nullptr;
+        if (TakeParts(prefs, state, run, landmarks, dates, shell, parts.data(), count) == LOOP_DONE) return;
+        first += count;
+    }
+}
+
+}  // namespace
+
+std::vector<char*> LoopPartStarts(const ScanRun& run, size_t partBytes) {
+    std::vector<char*> starts{run.mailbox};
+    const size_t step = partBytes > 0 ? partBytes : 1;
+    char* at = run.mailbox;
+    while (static_cast<size_t>(run.mailboxEnd - at) > step) {
+        char* next = FindTextWithin(at + step, run.separator, run.mailboxEnd);
+        if (next == nullptr || next >= run.mailboxEnd) break;
+        starts.push_back(next);
+        at = next;
+    }
+    starts.push_back(run.mailboxEnd);
+    return starts;
+}
+
+unsigned LoopThreads(const QuendalState& state) {
+    if (state.loopThreads != QuendalState::LOOP_THREADS_CHOSEN) return state.loopThreads;
+#if defined(QUENDAL_PLAIN_SEARCH)
+    return 0;
+#else
+    const unsigned threads = ProcessorThreads();
+    return threads >= LANDMARK_INDEX_THREADS ? threads : 0;
+#endif
+}
+
+void ScanMessages(const Preferences& prefs, QuendalState& state, ScanRun& run, ScanLandmarks& landmarks,
+                  DateReading& dates, ShellServices& shell) {
+    const unsigned threads = LoopThreads(state);
+    if (threads == 0) {
+        ScanOnOneThread(prefs, state, run, landmarks, dates, shell);
+    } else {
+        ScanOnThreads(prefs, state, run, landmarks, dates, shell, threads, state.loopPartBytes);
+    }
+}

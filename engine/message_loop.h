@@ -1,0 +1,44 @@
+// The message loop of a scan: from one Subject header to the next, each
+// matching message cut, read, filtered, and written and counted while it is
+// still a game.
+//
+// It runs on the scan's thread alone, or (state.loopThreads) split into
+// parts at the in-box kind's separators: threads read the parts ahead
+// without writing anything, and the scan's thread takes their results in
+// in-box order, checking each against where its own loop has come to and
+// doing the loop itself wherever a part's result may differ from its own,
+// so that every byte written and every call to the shell are those of the
+// loop on one thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/landmarks.h"
+#include "engine/scan.h"
+#include "engine/shell_services.h"
+#include "engine/state.h"
+
+// The game mails whose received date the date filter read, and found.
+struct DateReading {
+    int32_t sought = 0;
+    int32_t read = 0;
+};
+
+// The threads of the scan's loop: state.loopThreads, or when the scan is to
+// choose, all the processors where there are at least LANDMARK_INDEX_THREADS
+// (on fewer the landmark index that the parts need costs about what they
+// save), and none (the loop on the scan's thread) in the plain reference
+// build.
+unsigned LoopThreads(const QuendalState& state);
+
+// The loop from run.cursor to the in-box's end. A write that failed ends it:
+// the disk is full, and the games of this scan are taken back after it.
+void ScanMessages(const Preferences& prefs, QuendalState& state, ScanRun& run, ScanLandmarks& landmarks,
+                  DateReading& dates, ShellServices& shell);
+
+// Where the loop is split for parts of about partBytes bytes: the text's
+// start, then the end of the first separator at or after each further
+// partBytes (each start after the one before), then the text's end.
+std::vector<char*> LoopPartStarts(const ScanRun& run, size_t partBytes);

@@ -1,0 +1,336 @@
+// The message loop split into parts read ahead on several threads against
+// the loop on the scan's thread alone: every call to the shell in its order,
+// the PGN file, the report list file and the state after the scan are the
+// same, on every fixture and on in-boxes built so that a part's start is not
+// where the loop comes to (a game that runs on over later messages, a
+// message whose date window reaches blanked tags of the one before), with
+// parts as small as one byte.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/message_loop.h"
+#include "fault_hooks.h"
+#include "scan_harness.h"
+
+namespace {
+
+// Every call the scan makes to the shell, in order, as text.
+class CallLog : public RecordingShell {
+public:
+    std::vector<std::string> calls;
+
+    void ReportListEmpty() override {
+        calls.push_back("empty");
+        RecordingShell::ReportListEmpty();
+    }
+    void ReportListAppend(const char* line) override {
+        calls.push_back(std::string("append ") + line);
+        RecordingShell::ReportListAppend(line);
+    }
+    void ReportListInsert(int index, const char* line) override {
+        calls.push_back("insert " + std::to_string(index) + " " + line);
+        RecordingShell::ReportListInsert(index, line);
+    }
+    void ReportListRedraw() override {
+        calls.push_back("redraw");
+        RecordingShell::ReportListRedraw();
+    }
+    void ShowMessage(const char* text, int style) override {
+        calls.push_back("message " + std::to_string(style) + " " + text);
+        RecordingShell::ShowMessage(text, style);
+    }
+    void DrawCounters(const ScanCounters& c) override {
+        calls.push_back("counters " + std::to_string(c.messagesScanned) + " " + std::to_string(c.gamesFound) + " " +
+                        std::to_string(c.subjectOnly) + " " + std::to_string(c.unrecognizedHeaders));
+        RecordingShell::DrawCounters(c);
+    }
+    int StartProgram(const char* commandText) override {
+        calls.push_back(std::string("start ") + commandText);
+        return RecordingShell::StartProgram(commandText);
+    }
+};
+
+struct Split {
+    unsigned threads;
+    size_t partBytes;
+};
+
+// The splits tried against the loop on one thread: parts of one byte (a
+// part for every separator), a few bytes, about a message, the longest
+// window below a body, and larger than the in-box.
+const Split SPLITS[] = {{1, 1}, {2, 7}, {4, 64}, {3, 700}, {2, 1850}, {4, size_t{1} << 20}};
+
+struct Prefs {
+    const char* name;
+    uint8_t mailKind;
+    int32_t pgnOnly, stripRecentTags, dateFilter;
+    const char* subjectText;
+};
+
+const Prefs PREFS[] = {
+    {"defaults", MAIL_EUDORA, 1, 1, 0, "FICS"},
+    {"any game, all subjects, dated", MAIL_EUDORA, 0, 1, 1, ""},
+    {"netscape, dated", MAIL_NETSCAPE, 0, 1, 1, "game"},
+    {"microsoft", MAIL_MICROSOFT, 0, 0, 0, ""},
+};
+
+struct Outcome {
+    bool started;
+    std::vector<std::string> calls;
+    std::string pgn, report;
+    ScanCounters counters;
+    PlayerStats stats;
+    std::string scanStamp;
+    bool fileNotSaved;
+    QuendalState::LoopWork work;
+};
+
+// The failure seam's hook for a scan, given the PGN file's path.
+using HookFor = std::function<FaultHook(const std::string& pgnPath)>;
+
+// A scan of inBox with prefs, split as told (threads 0: on one thread).
+Outcome Scan(const std::string& inBox, const Prefs& p, Split split, const HookFor& hookFor = nullptr) {
+    TempDir dir;
+    QuendalState state;
+    CallLog shell;
+    StartupLoad(state, dir.path().c_str());
+    CopyField(state.prefs.inBoxPath, dir.File("IN.MBX").c_str());
+    CopyField(state.prefs.pgnPath, dir.File("games.pgn").c_str());
+    CopyField(state.prefs.nickname, "anna");
+    CopyField(state.prefs.subjectText, p.subjectText);
+    state.prefs.mailKind = p.mailKind;
+    state.prefs.pgnOnly = p.pgnOnly;
+    state.prefs.stripRecentTags = p.stripRecentTags;
+    state.prefs.dateFilter = p.dateFilter;
+    state.prefs.dateMode = DATE_TODAY;
+    state.clock = [] { return time_t{884000000}; };  // Mon Jan 05 11:33:20 1998 UTC
+    state.loopThreads = split.threads;
+    state.loopPartBytes = split.partBytes;
+    WriteFileBytes(dir.File("IN.MBX"), inBox);
+    Outcome o;
+    {
+        ScopedFaultHook fault(hookFor ? hookFor(dir.File("games.pgn")) : FaultHook());
+        o.started = ScanMailbox(state, shell);
+    }
+    o.calls = shell.calls;
+    for (std::string& call : o.calls) {
+        for (size_t at = call.find(dir.path()); at != std::string::npos; at = call.find(dir.path(), at)) {
+            call.replace(at, dir.path().size(), "<dir>");
+        }
+    }
+    o.pgn = ReadFileBytes(dir.File("games.pgn"));
+    o.report = ReadFileBytes(dir.File("games.LST"));
+    o.counters = state.counters;
+    o.stats = state.stats;
+    o.scanStamp = state.scanStamp;
+    o.fileNotSaved = state.fileNotSaved;
+    o.work = state.loopWork;
+    return o;
+}
+
+void ExpectSame(const Outcome& one, const Outcome& split, const std::string& what) {
+    EXPECT_EQ(split.started, one.started) << what;
+    ASSERT_EQ(split.calls.size(), one.calls.size()) << what;
+    for (size_t i = 0; i < one.calls.size(); ++i) ASSERT_EQ(split.calls[i], one.calls[i]) << what << ", call " << i;
+    EXPECT_EQ(split.pgn, one.pgn) << what;
+    EXPECT_EQ(split.report, one.report) << what;
+    EXPECT_EQ(std::memcmp(&split.counters, &one.counters, sizeof one.counters), 0) << what;
+    EXPECT_EQ(std::memcmp(&split.stats, &one.stats, sizeof one.stats), 0) << what;
+    EXPECT_EQ(split.scanStamp, one.scanStamp) << what;
+    EXPECT_EQ(split.fileNotSaved, one.fileNotSaved) << what;
+}
+
+std::string GameMail(const std::string& white, const std::string& black, const std::string& result) {
+    return EudoraMessage("FICS game report", PgnGame(white, black, result, "1. e4 e5 2. Nf3 Nc6 " + result));
+}
+
+// A game mail whose tag to blank holds "Received:" (more than 700 bytes
+// after its own Received header) behind an envelope-like line with no date,
+// so that the date filter of a next message without a Received header reads
+// no date while the tag stands, and this mail's date once it is blanked.
+std::string BlankedReceivedMail() {
+    return Crlf("From mailer@chess.server Mon Jan 05 09:05:00 1998\n"
+                "Return-path: <mailer@chess.server>\n"
+                "Received: from chess.server by mail.example.org\n"
+                "X-Pad: " + std::string(800, 'z') + "\n"
+                "Subject: FICS game report\n\n"
+                "[White \"anna\"]\n[Black \"boris\"]\n[Result \"1-0\"]\n"
+                "[Mode \"from relay@chess.server Mon Xyz 05 09:05:00 1998 Received: here\"]\n\n"
+                "1. e4 e5 1-0\n");
+}
+
+std::string NoReceivedMail(const std::string& subject) {
+    return Crlf("From a-b Mon Jan 05 09:06:00 1998\nReturn-path: <a@b>\nSubject: " + subject + "\n\n") +
+           PgnGame("boris", "anna", "0-1", "1. d4 d5 0-1");
+}
+
+// A message without Return-path or Received: the message before it ends
+// only at a later one's separator.
+std::string BareMail(const std::string& subject, const std::string& body) {
+    return Crlf("From x@y Mon Jan 05 09:07:00 1998\nSubject: " + subject + "\n\n" + body);
+}
+
+// In-boxes built for the splits: where a part's start differs from where the
+// loop comes to, and where a part read bytes that the loop blanks first.
+std::vector<std::pair<std::string, std::string>> BuiltInBoxes() {
+    std::vector<std::pair<std::string, std::string>> boxes;
+    // More than the longest date window, without a Received header.
+    const std::string filler = BareMail("Lunch", Crlf(std::string(2000, 'z') + "\n"));
+    boxes.push_back({"games and other mails",
+                     GameMail("anna", "boris", "1-0") + EudoraMessage("Lunch", Crlf("At noon.\n")) +
+                         GameMail("carl", "anna", "1/2-1/2") + GameMail("anna", "dora", "0-1") +
+                         EudoraMessage("FICS game report", Crlf("Anna (1850) vs. Boris (1790)\nno table\n"))});
+    boxes.push_back({"a game without result runs on over bare mails",
+                     EudoraMessage("FICS game report", Crlf("[White \"anna\"]\n[Black \"boris\"]\n\n1. e4 e5\n")) +
+                         BareMail("FICS game report", PgnGame("anna", "carl", "1-0", "1. c4 1-0")) +
+                         BareMail("Lunch", Crlf("At noon.\n")) + GameMail("dora", "anna", "0-1") +
+                         GameMail("anna", "eve", "1-0")});
+    boxes.push_back({"a game without result ends inside a later message",
+                     EudoraMessage("FICS game report",
+                                   Crlf("[White \"anna\"]\n[Black \"boris\"]\n[Result \"1-0\"]\n\n1. e4 e5\n"),
+                                   "Mon Jan 05 09:05:00 1998", Crlf("X-Pad: " + std::string(600, 'z') + "\n")) +
+                         BareMail("FICS game report",
+                                  Crlf("Anna vs. Carl\nscore 1-0 today\n> Subject: FICS game\n\n> quoted\n")) +
+                         BareMail("Lunch", Crlf("At noon.\nAnna\n")) + GameMail("dora", "anna", "0-1") +
+                         GameMail("anna", "eve", "1-0")});
+    boxes.push_back({"blanked tags in the next date window",
+                     GameMail("anna", "boris", "1-0") + filler + BlankedReceivedMail() + NoReceivedMail("FICS game") +
+                         filler + BlankedReceivedMail() + NoReceivedMail("FICS game report") +
+                         GameMail("anna", "carl", "0-1")});
+    boxes.push_back({"no Return-path anywhere", BareMail("FICS game", PgnGame("anna", "boris", "1-0", "1. e4 1-0")) +
+                                                    BareMail("FICS game", PgnGame("carl", "anna", "0-1", "1. d4 0-1")) +
+                                                    BareMail("FICS game", Crlf("no game\n"))});
+    boxes.push_back({"sent mails: a Return-path only in the last",
+                     BareMail("FICS game", PgnGame("anna", "boris", "1-0", "1. e4 1-0")) +
+                         BareMail("Lunch", Crlf("At noon.\n")) + BareMail("FICS game", Crlf("Anna vs. Boris\n")) +
+                         BareMail("FICS game", PgnGame("anna", "carl", "0-1", "1. d4 0-1")) +
+                         GameMail("anna", "dora", "1-0")});
+    boxes.push_back({"no empty line after the last Subject",
+                     GameMail("anna", "boris", "1-0") + GameMail("anna", "carl", "0-1") +
+                         Crlf("From x@y Mon Jan 05 09:07:00 1998\nSubject: FICS game report\n[White \"a\"]\n")});
+    boxes.push_back({"separators inside bodies",
+                     EudoraMessage("FICS game report", Crlf("text\nFrom here on\n>From there\n") +
+                                                           PgnGame("anna", "boris", "1-0", "1. e4 1-0")) +
+                         GameMail("anna", "carl", "1-0")});
+    return boxes;
+}
+
+TEST(MessageLoop, PartStartsFollowSeparators) {
+    const std::string text = GameMail("anna", "boris", "1-0") + GameMail("carl", "anna", "0-1") + "x\r\nFrom ";
+    MailboxText mailbox(text);
+    ScanRun run;
+    run.mailbox = mailbox.begin();
+    run.mailboxEnd = mailbox.end();
+    run.separator = PreparedPattern(SeparatorOf(MAIL_EUDORA));
+    for (size_t partBytes : {size_t{0}, size_t{1}, size_t{5}, size_t{200}, size_t{1} << 20}) {
+        const std::vector<char*> starts = LoopPartStarts(run, partBytes);
+        ASSERT_GE(starts.size(), 2u);
+        EXPECT_EQ(starts.front(), run.mailbox);
+        EXPECT_EQ(starts.back(), run.mailboxEnd);
+        for (size_t i = 1; i + 1 < starts.size(); ++i) {
+            EXPECT_GT(starts[i], starts[i - 1]);
+            EXPECT_GE(static_cast<size_t>(starts[i] - starts[i - 1]), partBytes);
+            EXPECT_EQ(std::string(starts[i] - 7, 7), "\r\nFrom ") << "a start follows a separator";
+        }
+        EXPECT_LT(starts[starts.size() - 2], run.mailboxEnd) << "no part begins at the text's end";
+    }
+    EXPECT_EQ(LoopPartStarts(run, 1).size(), 3u) << "one part per separator that ends before the text's end";
+}
+
+TEST(MessageLoop, SplitScanEqualsTheOneThreadScanOnBuiltInBoxes) {
+    for (const auto& [name, inBox] : BuiltInBoxes()) {
+        for (const Prefs& p : PREFS) {
+            const Outcome one = Scan(inBox, p, Split{0, 0});
+            for (const Split& split : SPLITS) {
+                const Outcome parts = Scan(inBox, p, split);
+                ExpectSame(one, parts,
+                           std::string(name) + " / " + p.name + " / " + std::to_string(split.threads) + " threads, " +
+                               std::to_string(split.partBytes) + " bytes");
+            }
+        }
+    }
+}
+
+// The built in-boxes make the loop do turns of its own where a part's
+// steps cannot be taken over, and take over the rest.
+TEST(MessageLoop, TheLoopRedoesWhereAPartMayDiffer) {
+    const auto boxes = BuiltInBoxes();
+    auto box = [&](const std::string& name) {
+        for (const auto& b : boxes) {
+            if (b.first == name) return b.second;
+        }
+        ADD_FAILURE() << "no in-box " << name;
+        return std::string();
+    };
+    const Prefs& dated = PREFS[1];
+    const Outcome runOn = Scan(box("a game without result ends inside a later message"), dated, Split{2, 1});
+    EXPECT_GT(runOn.work.turnsMade, 0u) << "the turn from inside a part's message is made again";
+    EXPECT_GT(runOn.work.stepsTaken, 0u);
+    const Outcome sent = Scan(box("sent mails: a Return-path only in the last"), dated, Split{2, 1});
+    EXPECT_GT(sent.work.turnsMade, 0u) << "a message that runs on far past its part is left to the loop";
+    const Outcome blanked = Scan(box("blanked tags in the next date window"), dated, Split{2, 1});
+    EXPECT_GT(blanked.work.turnsMade, 0u) << "a date read through tags blanked since is read again";
+    const Outcome blankedInOnePart = Scan(box("blanked tags in the next date window"), dated, Split{1, size_t{1} << 20});
+    EXPECT_GT(blankedInOnePart.work.turnsMade, 0u) << "a turn that read what an earlier turn of its part blanks is made again";
+    const Outcome plain = Scan(box("games and other mails"), PREFS[0], Split{2, 1});
+    EXPECT_EQ(plain.work.turnsMade, 0u) << "parts that begin at separators are taken over whole";
+    EXPECT_GT(plain.work.stepsTaken, 0u);
+}
+
+TEST(MessageLoop, SplitScanEqualsTheOneThreadScanOnEveryFixture) {
+    std::vector<std::string> inBoxes;
+    CollectInBoxes(std::string(QUENDAL_SOURCE_DIR) + "/tests/fixtures", inBoxes);
+    ASSERT_FALSE(inBoxes.empty()) << "no in-box fixtures found";
+    const Split splits[] = {{1, 1}, {4, 97}, {2, 1850}};
+    for (const std::string& path : inBoxes) {
+        const std::string inBox = ReadFileBytes(path);
+        for (const Prefs& p : PREFS) {
+            const Outcome one = Scan(inBox, p, Split{0, 0});
+            for (const Split& split : splits) {
+                ExpectSame(one, Scan(inBox, p, split),
+                           path + " / " + p.name + " / " + std::to_string(split.partBytes) + " bytes");
+            }
+        }
+    }
+}
+
+// A PGN file whose disk fills up in the middle of the loop: the loop stops
+// after the same message, and the scan ends as the one-thread scan does.
+TEST(MessageLoop, AFailedWriteEndsTheSplitLoopWhereItEndsTheOther) {
+    std::string inBox;
+    for (int i = 0; inBox.size() < 3u << 20; ++i) {
+        inBox += GameMail(i % 2 ? "anna" : "boris", "carl" + std::to_string(i), i % 3 ? "1-0" : "0-1");
+    }
+    for (size_t room : {size_t{0}, size_t{1} << 20, (size_t{3} << 19) + 17}) {
+        // The disk holds room bytes of the PGN file, and no more.
+        const HookFor full = [room](const std::string& pgn) -> FaultHook {
+            auto left = std::make_shared<size_t>(room);
+            auto lock = std::make_shared<std::mutex>();
+            return [=](const FileCall& call) {
+                FileFault fault;
+                if (pgn != call.path || call.service != FileService::WRITE) return fault;
+                std::lock_guard<std::mutex> held(*lock);
+                if (call.count > *left) {
+                    fault.fail = true;
+                    fault.done = *left;
+                }
+                *left -= fault.fail ? *left : call.count;
+                return fault;
+            };
+        };
+        const Outcome one = Scan(inBox, PREFS[0], Split{0, 0}, full);
+        ASSERT_TRUE(one.fileNotSaved);
+        for (const Split& split : {Split{2, 1}, Split{4, 4096}, Split{3, size_t{1} << 18}}) {
+            ExpectSame(one, Scan(inBox, PREFS[0], split, full),
+                       "room " + std::to_string(room) + ", " + std::to_string(split.partBytes) + " bytes");
+        }
+    }
+}
+
+}  // namespace
