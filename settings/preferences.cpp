@@ -48,8 +48,24 @@ PrefsWrite WritePreferenceFile(const Preferences& prefs, const char* path) {
     if (SameFile(path, texts.inBoxPath) || SameFile(path, texts.pgnPath)) return PrefsWrite::NOT_OPENED;
     DataFile file;
     if (!file.Open(path, true)) return PrefsWrite::NOT_OPENED;
-    if (file.SetLength(0) && file.Write(0, &prefs, sizeof prefs) && file.Commit()) return PrefsWrite::WRITTEN;
-    file.SetLength(0);
+    // The new record is written over the old one, which is read first: a
+    // write that fails (a full disk) gets the old bytes and length back, so
+    // that the user's saved preferences are never lost. A longer old file
+    // is cut to the record only once the record has reached the file.
+    unsigned char old[sizeof(Preferences)];
+    const int64_t oldLength = file.Length();
+    const size_t kept = oldLength > 0 ? file.Read(0, old, sizeof old) : 0;
+    if (file.Write(0, &prefs, sizeof prefs) && file.Commit() && file.SetLength(sizeof prefs) && file.Commit()) {
+        return PrefsWrite::WRITTEN;
+    }
+    // The old bytes are written back where the failed write reached them;
+    // old bytes that cannot be written back either leave an empty file
+    // rather than a mixture of the two records.
+    unsigned char now[sizeof(Preferences)];
+    const bool intact = kept == 0 || (file.Read(0, now, kept) == kept && std::memcmp(now, old, kept) == 0);
+    const bool restored = intact || file.Write(0, old, kept);
+    file.SetLength(restored && oldLength > 0 ? static_cast<uint64_t>(oldLength) : 0);
+    file.Commit();
     return PrefsWrite::NOT_WRITTEN;
 }
 

@@ -74,14 +74,14 @@ bool ReadPreferenceFile(Preferences& prefs, const char* path);
 enum class PrefsWrite {
     WRITTEN,      // the 1564 bytes are in the file
     NOT_OPENED,   // the file could not be created (nothing was written)
-    NOT_WRITTEN,  // a write failed (a full disk): the file is left empty
+    NOT_WRITTEN,  // a write failed (a full disk): the file is left as it was
 };
 
-// Creates or truncates path and writes the 1564 bytes of the record, the
-// bytes behind each text's NUL included. A path that names the record's own
-// in-box or PGN file is never written over: NOT_OPENED. A failed write leaves
-// an empty file rather than a part of the record, which would be read as a
-// mixture of the new values and the defaults.
+// Creates or replaces path with the 1564 bytes of the record, the bytes
+// behind each text's NUL included. A path that names the record's own in-box
+// or PGN file is never written over: NOT_OPENED. A failed write leaves the
+// file's old bytes and length (a file it made, empty); never a part of the
+// record, which would be read as a mixture of the new values and the old.
 PrefsWrite WritePreferenceFile(const Preferences& prefs, const char* path);
 
 // Copies text into a fixed field of fieldSize bytes, cut to fieldSize - 1

@@ -311,16 +311,32 @@ INSTANTIATE_TEST_SUITE_P(GameLines, SpoolFailure, testing::ValuesIn(SPOOL_CASES)
 
 // The preference file (the exit save, "Save preferences ...", --save-prefs):
 // a failed write leaves an empty file, never a part of the record.
-TEST(PreferenceFileFailure, IsReportedAndLeavesAnEmptyFile) {
+// A failed save keeps what the file held: the old record (or an older file
+// of another length) comes back whole, and a file the save made is left
+// empty. Old bytes that cannot be written back either leave an empty file,
+// never a mixture of two records.
+TEST(PreferenceFileFailure, IsReportedAndKeepsTheOldFile) {
+    Preferences older = DefaultPreferences();
+    CopyField(older.nickname, "Olga");
+    const std::string record(reinterpret_cast<const char*>(&older), sizeof older);
+    const std::string shorter = "a short older file";
+    const std::string longer = record + "and some bytes after the record";
+    const std::string none;
     struct Case {
         const char* name;
-        bool existing;  // an older preference file is replaced
+        const std::string& old;  // the file before the save; empty: none
         Failure failure;
         size_t room;
+        bool emptied;  // the save leaves an empty file
     };
-    const Case cases[] = {{"new", false, Failure::FILLS_UP, 1000},
-                          {"existing", true, Failure::FILLS_UP, 0},
-                          {"at close", true, Failure::AT_CLOSE, 0}};
+    const Case cases[] = {{"new", none, Failure::FILLS_UP, 1000, true},
+                          {"existing, full disk", record, Failure::FILLS_UP, 0, false},
+                          {"existing, part written", record, Failure::ONCE, 700, false},
+                          {"shorter, part written", shorter, Failure::ONCE, 700, false},
+                          {"longer, part written", longer, Failure::ONCE, 700, false},
+                          {"existing, at close", record, Failure::AT_CLOSE, 0, false},
+                          {"longer, at close", longer, Failure::AT_CLOSE, 0, false},
+                          {"old bytes refused too", record, Failure::FILLS_UP, 700, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
@@ -328,7 +344,7 @@ TEST(PreferenceFileFailure, IsReportedAndLeavesAnEmptyFile) {
         StartupLoad(state, dir.path().c_str());
         CopyField(state.prefs.nickname, "Zoe");
         const std::string path = dir.File("mine.prf");
-        if (c.existing) WritePreferenceFile(DefaultPreferences(), path.c_str());
+        if (!c.old.empty()) WriteFileBytes(path, c.old);
         RecordingShell shell;
         bool saved;
         {
@@ -340,7 +356,7 @@ TEST(PreferenceFileFailure, IsReportedAndLeavesAnEmptyFile) {
         EXPECT_EQ(shell.messages[0].text, "Error: I can't write preference file \"" + path + "\": the disk may be full.");
         EXPECT_EQ(shell.messages[0].style, MSG_INFORMATION);
         EXPECT_TRUE(FileIsThere(path));
-        EXPECT_EQ(ReadFileBytes(path), "");
+        EXPECT_EQ(ReadFileBytes(path), c.emptied ? "" : c.old);
     }
 }
 
