@@ -26,6 +26,7 @@ win32: deps
 # The includes of the product's folders run downward only, and <windows.h>
 # stands only in the Win32 files (scripts/check-layers.py).
 layers: deps
+	@python3 scripts/check-layers.py --self-test
 	@python3 scripts/check-layers.py
 
 # The native test suite.

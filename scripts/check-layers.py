@@ -13,13 +13,19 @@ tests/, fuzz/ or bench/. <windows.h> (and any other Windows header) and
 _WIN32 tests stand only in shell/ and in the platform files named *_win32.*,
 which the build chooses for Windows as a whole.
 
+An include that climbs with ".." is a fault of its own: every include of
+another folder names it from the root, so that the rule above can be read
+off the include.
+
 Usage: check-layers.py [ROOT]. Prints every fault and a tally; exits 1 on a
-fault.
+fault. check-layers.py --self-test runs the check on small trees made for
+each fault and fails unless each fault is found.
 """
 
 import pathlib
 import re
 import sys
+import tempfile
 
 LEVEL = {"platform": 0, "settings": 1, "engine": 2, "shell": 3, "cli": 3}
 FRONT_ENDS = {"shell", "cli"}
@@ -40,7 +46,7 @@ def may_include(folder, target):
         return None  # a system or library header spelled with quotes
     if folder in FRONT_ENDS and target in FRONT_ENDS:
         return "one front end includes the other"
-    if LEVEL[target] > LEVEL[folder]:
+    if LEVEL[target] > LEVEL.get(folder, LEVEL["shell"]):  # resources/ stands with the front ends
         return f"{target}/ lies above {folder}/"
     return None
 
@@ -49,7 +55,7 @@ def windows_allowed(folder, path):
     return folder == "shell" or (folder == "platform" and path.stem.endswith("_win32"))
 
 
-def main(root):
+def main(root, quiet=False):
     faults, files, includes = [], 0, 0
     for folder in sorted(LEVEL) + ["resources"]:
         for path in sorted((root / folder).glob("*")):
@@ -65,12 +71,16 @@ def main(root):
                     quoted, name = match.group(1) == '"', match.group(2)
                     if pathlib.PurePosixPath(name).name.lower() in WINDOWS_HEADERS and not windows_allowed(folder, path):
                         faults.append(f"{where}: <{name}> in a portable file")
-                    if quoted and "/" in name:
+                    if quoted and ".." in pathlib.PurePosixPath(name).parts:
+                        faults.append(f"{where}: includes \"{name}\": climbs with .., name the folder from the root")
+                    elif quoted and "/" in name:
                         reason = may_include(folder, name.split("/", 1)[0])
                         if reason:
                             faults.append(f"{where}: includes \"{name}\": {reason}")
                 elif WIN32_TEST.search(line) and not windows_allowed(folder, path) and folder != "resources":
                     faults.append(f"{where}: a _WIN32 test in a portable file")
+    if quiet:
+        return 1 if faults else 0
     for fault in faults:
         print(f"layers: {fault}")
     verdict = "every include runs downward" if not faults else f"{len(faults)} faults"
@@ -78,6 +88,43 @@ def main(root):
     return 1 if faults else 0
 
 
+# The self-test: each tree holds one file with one include, and the check
+# must find a fault exactly where one is.
+SELF_TEST = [
+    ("settings/a.cpp", '#include "engine/state.h"', True),
+    ("settings/a.cpp", '#include "../engine/state.h"', True),
+    ("engine/a.cpp", '#include "../settings/preferences.h"', True),
+    ("platform/a.cpp", '#include "settings/preferences.h"', True),
+    ("cli/a.cpp", '#include "shell/panel.h"', True),
+    ("engine/a.cpp", "#include <windows.h>", True),
+    ("resources/a.rc", '#include "engine/state.h"', False),
+    ("resources/a.rc", '#include "tests/x.h"', True),
+    ("resources/a.rc", '#include "resources/version.h"', False),
+    ("engine/a.cpp", '#include "settings/preferences.h"', False),
+    ("shell/a.cpp", "#include <windows.h>", False),
+    ("platform/a_win32.cpp", "#include <windows.h>", False),
+    ("engine/a.cpp", '#include "text.h"', False),
+]
+
+
+def self_test():
+    wrong = 0
+    for file, line, fault in SELF_TEST:
+        with tempfile.TemporaryDirectory() as top:
+            root = pathlib.Path(top)
+            for folder in list(LEVEL) + ["resources"]:
+                (root / folder).mkdir()
+            (root / file).write_text(line + "\n", encoding="utf-8")
+            found = main(root, quiet=True) != 0
+            if found != fault:
+                wrong += 1
+                print(f"layers self-test: {file}: {line}: {'a fault' if found else 'no fault'} found")
+    print(f"layers self-test: {len(SELF_TEST)} trees, {'all as expected' if wrong == 0 else f'{wrong} wrong'}")
+    return 1 if wrong else 0
+
+
 if __name__ == "__main__":
+    if sys.argv[1:] == ["--self-test"]:
+        sys.exit(self_test())
     here = pathlib.Path(__file__).resolve().parent.parent
     sys.exit(main(pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else here))
