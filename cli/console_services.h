@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -57,7 +58,9 @@ private:
     // A pointer to length bytes at offset in the file, or null on a failed read.
     const char* Bytes(uint64_t offset, size_t length);
 
-    std::vector<uint64_t> entries_;
+    // In blocks rather than one array, so that a list of a million lines
+    // grows without holding the old array and its copy at once.
+    std::deque<uint64_t> entries_;
     std::vector<std::string> kept_;
     std::FILE* file_ = nullptr;
     bool noFile_ = false;       // the temporary file could not be made

@@ -30,6 +30,7 @@ if(EXISTS ${QUENDAL_GTEST_SOURCE}/CMakeLists.txt)
     ${CMAKE_SOURCE_DIR}/tests/find_text_diff_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/find_text_reuse_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/game_reading_test.cpp
+    ${CMAKE_SOURCE_DIR}/tests/thread_team_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/word_search_test.cpp)
   target_include_directories(quendal-tests32 PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(quendal-tests32 PRIVATE quendal_core gtest version)

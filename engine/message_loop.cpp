@@ -381,19 +381,29 @@ BatchEnd TakeParts(const Preferences& prefs, QuendalState& state, ScanRun& run, 
     return LOOP_DONE;
 }
 
+// The parts read ahead in one batch: four for each thread, so that the
+// threads meet less often, up to 64 (the records of a batch's parts are held
+// until the loop has taken them: about 50 KiB a part), and never fewer than
+// two for each thread.
+size_t LoopBatchParts(unsigned threads) {
+    const size_t each = size_t{threads};
+    return std::max(2 * each, std::min(4 * each, size_t{64}));
+}
+
 void ScanOnThreads(const Preferences& prefs, QuendalState& state, ScanRun& run, ScanLandmarks& landmarks,
                    DateReading& dates, ShellServices& shell, unsigned threads, size_t partBytes) {
     state.loopWork = QuendalState::LoopWork{};
     const std::vector<char*> starts = LoopPartStarts(run, partBytes);
     const size_t partCount = starts.size() - 1;
-    std::vector<LoopPart> parts(2 * size_t{threads});
+    std::vector<LoopPart> parts(LoopBatchParts(threads));
+    ThreadTeam team(threads);
     size_t first = 0;
     while (run.cursor < run.mailboxEnd && !run.pgnFile.Failed()) {
         while (first + 1 < partCount && starts[first + 1] <= run.cursor) ++first;
         const size_t count = std::min(parts.size(), partCount - first);
         for (size_t i = 0; i < count; ++i) parts[i].Reset(starts[first + i], starts[first + i + 1]);
         ReadAhead work{&prefs, &run, &landmarks, parts.data(), count};
-        RunOnThreads(threads, ReadPartsAhead, &work);
+        team.Run(ReadPartsAhead, &work);
         // The parts saw none of the blanks written from here on.
         run.blankHigh = nullptr;
         if (TakeParts(prefs, state, run, landmarks, dates, shell, parts.data(), count) == LOOP_DONE) return;

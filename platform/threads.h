@@ -11,3 +11,24 @@ unsigned ProcessorThreads();
 // themselves (a counter of parts taken, say). When no other thread can be
 // started, this thread alone makes the one call.
 void RunOnThreads(unsigned threads, void (*work)(void* context), void* context);
+
+// A few threads kept for a run of calls: Run(work, context) does what
+// RunOnThreads(threads, work, context) does, on the same threads each time,
+// so that a loop that shares out many small batches of work does not start
+// and end threads for each. Run is called from the thread that made the
+// team, one call at a time. Where threads cannot be kept (the Windows
+// build), each Run starts its threads as RunOnThreads does.
+class ThreadTeam {
+public:
+    explicit ThreadTeam(unsigned threads);
+    ThreadTeam(const ThreadTeam&) = delete;
+    ThreadTeam& operator=(const ThreadTeam&) = delete;
+    ~ThreadTeam();
+
+    void Run(void (*work)(void* context), void* context);
+
+private:
+    struct Shared;
+    unsigned threads_;
+    Shared* shared_ = nullptr;
+};

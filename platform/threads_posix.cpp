@@ -3,6 +3,8 @@
 
 #include <sched.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -28,4 +30,75 @@ void RunOnThreads(unsigned threads, void (*work)(void* context), void* context) 
     }
     work(context);
     for (std::thread& helper : helpers) helper.join();
+}
+
+// The team's threads wait for the next call's number to change, make the
+// call, and the last to finish wakes the caller.
+struct ThreadTeam::Shared {
+    std::mutex lock;
+    std::condition_variable wake;  // a new call, or the end of the team
+    std::condition_variable done;  // the helpers of a call have all returned
+    void (*work)(void*) = nullptr;
+    void* context = nullptr;
+    unsigned long long call = 0;  // the number of the latest call
+    unsigned running = 0;         // helpers still in the latest call
+    bool ending = false;
+    std::vector<std::thread> helpers;
+
+    void Serve() {
+        unsigned long long served = 0;
+        std::unique_lock<std::mutex> held(lock);
+        for (;;) {
+            wake.wait(held, [&] { return ending || call != served; });
+            if (ending) return;
+            served = call;
+            void (*const w)(void*) = work;
+            void* const c = context;
+            held.unlock();
+            w(c);
+            held.lock();
+            if (--running == 0) done.notify_one();
+        }
+    }
+};
+
+ThreadTeam::ThreadTeam(unsigned threads) : threads_(threads > 0 ? threads : 1) {
+    if (threads_ == 1) return;
+    shared_ = new Shared;
+    for (unsigned t = 1; t < threads_; ++t) {
+        try {
+            shared_->helpers.emplace_back([this] { shared_->Serve(); });
+        } catch (...) {
+            break;  // no more threads: the ones there (and the caller) do the rest
+        }
+    }
+}
+
+ThreadTeam::~ThreadTeam() {
+    if (shared_ == nullptr) return;
+    {
+        std::lock_guard<std::mutex> held(shared_->lock);
+        shared_->ending = true;
+    }
+    shared_->wake.notify_all();
+    for (std::thread& helper : shared_->helpers) helper.join();
+    delete shared_;
+}
+
+void ThreadTeam::Run(void (*work)(void* context), void* context) {
+    if (shared_ == nullptr || shared_->helpers.empty()) {
+        work(context);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> held(shared_->lock);
+        shared_->work = work;
+        shared_->context = context;
+        shared_->running = static_cast<unsigned>(shared_->helpers.size());
+        ++shared_->call;
+    }
+    shared_->wake.notify_all();
+    work(context);
+    std::unique_lock<std::mutex> held(shared_->lock);
+    shared_->done.wait(held, [&] { return shared_->running == 0; });
 }

@@ -41,3 +41,13 @@ void RunOnThreads(unsigned threads, void (*work)(void* context), void* context) 
     if (started > 0) WaitForMultipleObjects(started, helpers, TRUE, INFINITE);
     for (DWORD t = 0; t < started; ++t) CloseHandle(helpers[t]);
 }
+
+// Quendal.exe keeps its message loop on the window's thread, the one user of
+// a team: here a team starts its threads for each call.
+struct ThreadTeam::Shared {};
+
+ThreadTeam::ThreadTeam(unsigned threads) : threads_(threads > 0 ? threads : 1) {}
+
+ThreadTeam::~ThreadTeam() = default;
+
+void ThreadTeam::Run(void (*work)(void* context), void* context) { RunOnThreads(threads_, work, context); }

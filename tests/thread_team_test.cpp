@@ -1,0 +1,55 @@
+// A team of threads kept for a run of calls: every call is made on each of
+// its threads and the caller, and Run returns only when all of them have.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+#include "platform/threads.h"
+
+namespace {
+
+// Work shared as the message loop shares its parts: a counter of items
+// taken, each item marked by the call that took it.
+struct Items {
+    std::vector<int> marks;
+    std::atomic<size_t> next{0};
+    std::atomic<unsigned> callers{0};
+    int call = 0;
+};
+
+void TakeItems(void* context) {
+    Items& items = *static_cast<Items*>(context);
+    items.callers.fetch_add(1);
+    for (size_t i; (i = items.next.fetch_add(1)) < items.marks.size();) items.marks[i] = items.call;
+}
+
+TEST(ThreadTeam, EachRunIsWholeBeforeItReturns) {
+    for (unsigned threads : {0u, 1u, 2u, 3u, 8u}) {
+        SCOPED_TRACE(threads);
+        ThreadTeam team(threads);
+        Items items;
+        items.marks.assign(1000, 0);
+        for (int call = 1; call <= 200; ++call) {
+            items.call = call;
+            items.next = 0;
+            items.callers = 0;
+            team.Run(TakeItems, &items);
+            // Every item was taken by this call, and every thread of the team
+            // (the caller among them) made it once.
+            for (int mark : items.marks) ASSERT_EQ(mark, call);
+            ASSERT_EQ(items.callers.load(), threads > 1 ? threads : 1u);
+        }
+    }
+}
+
+void Nothing(void*) {}
+
+TEST(ThreadTeam, EndsWithItsCallsOrWithoutAny) {
+    { ThreadTeam unused(4); }
+    ThreadTeam team(4);
+    for (int i = 0; i < 1000; ++i) team.Run(Nothing, nullptr);
+    SUCCEED();  // the team's end joins its threads: a hang here is the fault
+}
+
+}  // namespace
