@@ -31,22 +31,30 @@ using namespace text_game;
 constexpr size_t MOVES_HELD = 1024;  // moves kept without an allocation
 constexpr size_t DATE_SIZE = 11;     // "YYYY.MM.DD" and the NUL
 
-// The moves of the table, in order.
+// The moves of the table, in order. The held moves are plain pairs of
+// pointer and length, left unset until added: an array of views would be
+// cleared whole (16 KiB) for every game converted.
 class MoveList {
 public:
     void Add(Text move) {
         if (count_ < MOVES_HELD) {
-            held_[count_] = move;
+            held_[count_] = HeldMove{move.data(), move.size()};
         } else {
             more_.push_back(move);
         }
         ++count_;
     }
     size_t Count() const { return count_; }
-    Text operator[](size_t i) const { return i < MOVES_HELD ? held_[i] : more_[i - MOVES_HELD]; }
+    Text operator[](size_t i) const {
+        return i < MOVES_HELD ? Text(held_[i].data, held_[i].size) : more_[i - MOVES_HELD];
+    }
 
 private:
-    Text held_[MOVES_HELD];
+    struct HeldMove {
+        const char* data;
+        size_t size;
+    };
+    HeldMove held_[MOVES_HELD];
     std::vector<Text> more_;
     size_t count_ = 0;
 };
