@@ -16,8 +16,9 @@ void RunOnThreads(unsigned threads, void (*work)(void* context), void* context);
 // RunOnThreads(threads, work, context) does, on the same threads each time,
 // so that a loop that shares out many small batches of work does not start
 // and end threads for each. Run is called from the thread that made the
-// team, one call at a time. Where threads cannot be kept (the Windows
-// build), each Run starts its threads as RunOnThreads does.
+// team, one call at a time. The team's end wakes its threads and waits
+// for them to end. Where fewer threads can be started than asked for, the
+// ones there and the caller share each call.
 class ThreadTeam {
 public:
     explicit ThreadTeam(unsigned threads);

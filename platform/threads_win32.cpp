@@ -42,12 +42,82 @@ void RunOnThreads(unsigned threads, void (*work)(void* context), void* context) 
     for (DWORD t = 0; t < started; ++t) CloseHandle(helpers[t]);
 }
 
-// Quendal.exe keeps its message loop on the window's thread, the one user of
-// a team: here a team starts its threads for each call.
-struct ThreadTeam::Shared {};
+// The team's threads wait on the lock and its wake condition for the next
+// call's number to change, make the call, and the last of them to return
+// wakes the caller. Slim reader/writer locks and condition variables are
+// there from Windows Vista on (and in Wine).
+struct ThreadTeam::Shared {
+    SRWLOCK lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE wake = CONDITION_VARIABLE_INIT;  // a new call, or the end of the team
+    CONDITION_VARIABLE done = CONDITION_VARIABLE_INIT;  // the helpers of a call have all returned
+    void (*work)(void*) = nullptr;
+    void* context = nullptr;
+    unsigned long long call = 0;  // the number of the latest call
+    unsigned running = 0;         // helpers still in the latest call
+    bool ending = false;
+    HANDLE helpers[MOST_THREADS] = {};
+    DWORD started = 0;
 
-ThreadTeam::ThreadTeam(unsigned threads) : threads_(threads > 0 ? threads : 1) {}
+    void Serve() {
+        unsigned long long served = 0;
+        AcquireSRWLockExclusive(&lock);
+        for (;;) {
+            while (!ending && call == served) SleepConditionVariableSRW(&wake, &lock, INFINITE, 0);
+            if (ending) break;
+            served = call;
+            void (*const w)(void*) = work;
+            void* const c = context;
+            ReleaseSRWLockExclusive(&lock);
+            w(c);
+            AcquireSRWLockExclusive(&lock);
+            if (--running == 0) WakeConditionVariable(&done);
+        }
+        ReleaseSRWLockExclusive(&lock);
+    }
 
-ThreadTeam::~ThreadTeam() = default;
+    static DWORD WINAPI ServeThread(void* argument) {
+        static_cast<Shared*>(argument)->Serve();
+        return 0;
+    }
+};
 
-void ThreadTeam::Run(void (*work)(void* context), void* context) { RunOnThreads(threads_, work, context); }
+ThreadTeam::ThreadTeam(unsigned threads)
+    : threads_(threads == 0 ? 1 : threads > MOST_THREADS ? MOST_THREADS : threads) {
+    if (threads_ == 1) return;
+    shared_ = new Shared;
+    for (unsigned t = 1; t < threads_; ++t) {
+        // The small stack of RunOnThreads: the address space is the in-box's.
+        HANDLE helper = CreateThread(nullptr, 64 * 1024, Shared::ServeThread, shared_, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+        if (helper == nullptr) break;  // no more threads: the ones there (and the caller) do the rest
+        shared_->helpers[shared_->started++] = helper;
+    }
+}
+
+ThreadTeam::~ThreadTeam() {
+    if (shared_ == nullptr) return;
+    AcquireSRWLockExclusive(&shared_->lock);
+    shared_->ending = true;
+    ReleaseSRWLockExclusive(&shared_->lock);
+    WakeAllConditionVariable(&shared_->wake);
+    if (shared_->started > 0) WaitForMultipleObjects(shared_->started, shared_->helpers, TRUE, INFINITE);
+    for (DWORD t = 0; t < shared_->started; ++t) CloseHandle(shared_->helpers[t]);
+    delete shared_;
+}
+
+void ThreadTeam::Run(void (*work)(void* context), void* context) {
+    if (shared_ == nullptr || shared_->started == 0) {
+        work(context);
+        return;
+    }
+    AcquireSRWLockExclusive(&shared_->lock);
+    shared_->work = work;
+    shared_->context = context;
+    shared_->running = static_cast<unsigned>(shared_->started);
+    ++shared_->call;
+    ReleaseSRWLockExclusive(&shared_->lock);
+    WakeAllConditionVariable(&shared_->wake);
+    work(context);
+    AcquireSRWLockExclusive(&shared_->lock);
+    while (shared_->running > 0) SleepConditionVariableSRW(&shared_->done, &shared_->lock, INFINITE, 0);
+    ReleaseSRWLockExclusive(&shared_->lock);
+}

@@ -252,9 +252,6 @@ void EndShell(Shell& shell) {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR, int) {
     QuendalState state;
-    // The message loop stays on this thread, the window's, until the
-    // end-to-end suite has run Quendal.exe with the loop split.
-    state.loopThreads = 0;
     Shell shell(state);
     ConnectPreferences(shell);
     activeShell = &shell;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <vector>
 
 #include "platform/threads.h"
@@ -40,6 +41,32 @@ TEST(ThreadTeam, EachRunIsWholeBeforeItReturns) {
             for (int mark : items.marks) ASSERT_EQ(mark, call);
             ASSERT_EQ(items.callers.load(), threads > 1 ? threads : 1u);
         }
+    }
+}
+
+// Each thread counts, in a count of its own, the calls it has made; a call
+// keeps the fewest that any of its threads has made so far.
+void CountCalls(void* context) {
+    thread_local int made = 0;
+    ++made;
+    std::atomic<int>& fewest = *static_cast<std::atomic<int>*>(context);
+    int seen = fewest.load();
+    while (made < seen && !fewest.compare_exchange_weak(seen, made)) {
+    }
+}
+
+TEST(ThreadTeam, KeepsItsThreadsFromCallToCall) {
+    for (unsigned threads : {2u, 4u}) {
+        SCOPED_TRACE(threads);
+        ThreadTeam team(threads);
+        std::atomic<int> fewest{INT_MAX};
+        for (int call = 1; call <= 100; ++call) {
+            fewest = INT_MAX;
+            team.Run(CountCalls, &fewest);
+        }
+        // In the last call every thread had made all 100 calls: a thread
+        // started for a call would have made one.
+        EXPECT_GE(fewest.load(), 100);
     }
 }
 
