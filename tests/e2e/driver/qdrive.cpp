@@ -7,7 +7,7 @@
 // \t \xHH), so the test script sees the exact bytes of every window text.
 //
 // Everything that can open a modal window (a menu command, a button press) is
-// posted, never sent: a scan or a modal dialog holds Quendal's one thread, and
+// posted, never sent: a scan or a modal dialog holds Quendal's window thread, and
 // a sent message would hold the driver with it. The windows that follow are
 // then waited for by polling, and every wait has a time-out in milliseconds.
 //
