@@ -433,7 +433,7 @@ unsigned LoopThreads(const QuendalState& state) {
     return 0;
 #else
     const unsigned threads = ProcessorThreads();
-    return threads >= LANDMARK_INDEX_THREADS ? threads : 0;
+    return threads >= 2 ? threads : 0;
 #endif
 }
 

@@ -27,10 +27,9 @@ struct DateReading {
 };
 
 // The threads of the scan's loop: state.loopThreads, or when the scan is to
-// choose, all the processors where there are at least LANDMARK_INDEX_THREADS
-// (on fewer the landmark index that the parts need costs about what they
-// save), and none (the loop on the scan's thread) in the plain reference
-// build.
+// choose, all the processors where there are at least two (one reads parts
+// ahead while the scan's thread takes them), and none (the loop on the
+// scan's thread) on one processor and in the plain reference build.
 unsigned LoopThreads(const QuendalState& state);
 
 // The loop from run.cursor to the in-box's end. A write that failed ends it:
