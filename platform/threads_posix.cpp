@@ -19,19 +19,6 @@ unsigned ProcessorThreads() {
     return threads > 0 ? threads : 1;
 }
 
-void RunOnThreads(unsigned threads, void (*work)(void* context), void* context) {
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(work, context);
-        } catch (...) {
-            break;  // no more threads: the ones there (and this one) do the rest
-        }
-    }
-    work(context);
-    for (std::thread& helper : helpers) helper.join();
-}
-
 // The team's threads wait for the next call's number to change, make the
 // call, and the last to finish wakes the caller.
 struct ThreadTeam::Shared {

@@ -8,38 +8,12 @@ namespace {
 
 constexpr unsigned MOST_THREADS = 16;
 
-struct Call {
-    void (*work)(void*);
-    void* context;
-};
-
-DWORD WINAPI RunCall(void* argument) {
-    const Call& call = *static_cast<const Call*>(argument);
-    call.work(call.context);
-    return 0;
-}
-
 }  // namespace
 
 unsigned ProcessorThreads() {
     SYSTEM_INFO info;
     GetSystemInfo(&info);
     return info.dwNumberOfProcessors > 0 ? static_cast<unsigned>(info.dwNumberOfProcessors) : 1;
-}
-
-void RunOnThreads(unsigned threads, void (*work)(void* context), void* context) {
-    if (threads > MOST_THREADS) threads = MOST_THREADS;
-    Call call{work, context};
-    HANDLE helpers[MOST_THREADS];
-    DWORD started = 0;
-    for (unsigned t = 1; t < threads; ++t) {
-        HANDLE helper = CreateThread(nullptr, 64 * 1024, RunCall, &call, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-        if (helper == nullptr) break;
-        helpers[started++] = helper;
-    }
-    work(context);
-    if (started > 0) WaitForMultipleObjects(started, helpers, TRUE, INFINITE);
-    for (DWORD t = 0; t < started; ++t) CloseHandle(helpers[t]);
 }
 
 // The team's threads wait on the lock and its wake condition for the next
@@ -86,7 +60,7 @@ ThreadTeam::ThreadTeam(unsigned threads)
     if (threads_ == 1) return;
     shared_ = new Shared;
     for (unsigned t = 1; t < threads_; ++t) {
-        // The small stack of RunOnThreads: the address space is the in-box's.
+        // A small stack: the address space is the in-box's.
         HANDLE helper = CreateThread(nullptr, 64 * 1024, Shared::ServeThread, shared_, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
         if (helper == nullptr) break;  // no more threads: the ones there (and the caller) do the rest
         shared_->helpers[shared_->started++] = helper;
