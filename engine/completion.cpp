@@ -23,7 +23,9 @@ int64_t OpenReportFile(DataFile& file, const char* path, bool create) {
         opened = file.Open(path, true);
     }
     if (!opened || !file.Lock()) return -1;
-    if (create && !file.SetLength(0)) return -1;
+    // An empty list file is left as it is: emptied, it would be flushed to
+    // the disk when it is closed, on some file systems (ext4).
+    if (create && file.Length() != 0 && !file.SetLength(0)) return -1;
     return file.Length();
 }
 

@@ -378,11 +378,18 @@ bool OutputFile::Open(const char* path, bool create) {
     }
     start_ = -1;
     if (IsRegular(fd)) {
-        if (create && ::ftruncate(fd, 0) != 0) {
-            ::close(fd);
-            return false;
+        // An empty file (a new one, say) is not truncated: on some file
+        // systems (ext4) a file truncated to nothing is flushed to the disk
+        // when it is closed, which holds up the end of the scan for a file
+        // that had nothing to lose.
+        off_t end = ::lseek(fd, 0, SEEK_END);
+        if (create && end != 0) {
+            if (::ftruncate(fd, 0) != 0) {
+                ::close(fd);
+                return false;
+            }
+            end = ::lseek(fd, 0, SEEK_END);
         }
-        const off_t end = ::lseek(fd, 0, SEEK_END);
         start_ = end < 0 ? -1 : static_cast<int64_t>(end);
     }
     handle_ = fd;
