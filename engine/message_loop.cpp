@@ -390,24 +390,74 @@ size_t LoopBatchParts(unsigned threads) {
     return std::max(2 * each, std::min(4 * each, size_t{64}));
 }
 
+// A batch of parts, [first, first + count) of the part starts, and the call
+// that reads them ahead.
+struct LoopBatch {
+    std::vector<LoopPart> parts;
+    ReadAhead work{};
+    size_t first = 0;
+    size_t count = 0;
+};
+
+// The team's threads start reading batch ahead, parts [first, ...), while
+// this thread goes on; ThreadTeam::Wait has this thread help and waits for
+// the rest. The blanks written from here on may be unseen by the batch.
+void StartReading(const Preferences& prefs, ScanRun& run, const ScanLandmarks& landmarks,
+                  const std::vector<char*>& starts, size_t first, LoopBatch& batch, ThreadTeam& team) {
+    const size_t partCount = starts.size() - 1;
+    batch.first = first;
+    batch.count = std::min(batch.parts.size(), partCount - first);
+    for (size_t i = 0; i < batch.count; ++i) batch.parts[i].Reset(starts[first + i], starts[first + i + 1]);
+    batch.work.prefs = &prefs;
+    batch.work.run = &run;
+    batch.work.shared = &landmarks;
+    batch.work.parts = batch.parts.data();
+    batch.work.count = batch.count;
+    batch.work.next = 0;
+    run.blankHighAhead = nullptr;
+    team.Start(ReadPartsAhead, &batch.work);
+}
+
+// The loop in batches of parts read ahead: while the loop takes one batch
+// over, the team's other threads read the next, so that the reading goes on
+// all the time. The batch being read sees the text as the loop leaves it
+// from moment to moment: the blanks the loop writes meanwhile lie behind
+// the loop's cursor (in the games it has taken), and a step that read any
+// byte at or below one of them is not taken over but made again (TakeParts,
+// with run.blankHigh counted from the start of the batch's reading).
 void ScanOnThreads(const Preferences& prefs, QuendalState& state, ScanRun& run, ScanLandmarks& landmarks,
                    DateReading& dates, ShellServices& shell, unsigned threads, size_t partBytes) {
     state.loopWork = QuendalState::LoopWork{};
     const std::vector<char*> starts = LoopPartStarts(run, partBytes);
     const size_t partCount = starts.size() - 1;
-    std::vector<LoopPart> parts(LoopBatchParts(threads));
+    LoopBatch batches[2];
+    for (LoopBatch& batch : batches) batch.parts.resize(LoopBatchParts(threads));
+    // Made after the batches, so ended before them: its end waits for a
+    // reading that a way out of the loop left running.
     ThreadTeam team(threads);
-    size_t first = 0;
+    LoopBatch* current = &batches[0];
+    size_t first = 0;  // the part the cursor lies in
+    StartReading(prefs, run, landmarks, starts, first, *current, team);
     while (run.cursor < run.mailboxEnd && !run.pgnFile.Failed()) {
+        team.Wait();
+        run.blankHigh = run.blankHighAhead;
+        LoopBatch* const ahead = current == &batches[0] ? &batches[1] : &batches[0];
+        const size_t after = current->first + current->count;
+        if (after < partCount) StartReading(prefs, run, landmarks, starts, after, *ahead, team);
+        if (TakeParts(prefs, state, run, landmarks, dates, shell, current->parts.data(), current->count) ==
+                LOOP_DONE ||
+            after >= partCount) {
+            return;
+        }
+        // A message that ran on past the batch read ahead as well: that
+        // batch is of no use, and the reading starts again where the
+        // cursor lies.
         while (first + 1 < partCount && starts[first + 1] <= run.cursor) ++first;
-        const size_t count = std::min(parts.size(), partCount - first);
-        for (size_t i = 0; i < count; ++i) parts[i].Reset(starts[first + i], starts[first + i + 1]);
-        ReadAhead work{&prefs, &run, &landmarks, parts.data(), count};
-        team.Run(ReadPartsAhead, &work);
-        // The parts saw none of the blanks written from here on.
-        run.blankHigh = nullptr;
-        if (TakeParts(prefs, state, run, landmarks, dates, shell, parts.data(), count) == LOOP_DONE) return;
-        first += count;
+        if (first >= ahead->first + ahead->count) {
+            team.Wait();
+            StartReading(prefs, run, landmarks, starts, first, *ahead, team);
+        }
+        current = ahead;
     }
 }
 

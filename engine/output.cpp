@@ -178,6 +178,7 @@ void CommitGame(QuendalState& state, ScanRun& run, ScanLandmarks& landmarks, She
         const BlankRange& blank = outputs.blanks[i];
         BlankStretch(blank.begin, blank.end, landmarks);
         if (run.blankHigh == nullptr || blank.end > run.blankHigh) run.blankHigh = blank.end;
+        if (run.blankHighAhead == nullptr || blank.end > run.blankHighAhead) run.blankHighAhead = blank.end;
     }
 
     if (game.converted) {

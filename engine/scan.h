@@ -75,6 +75,7 @@ struct ScanRun {
     std::string convertedGame;          // the PGN game built from a text game; its room is reused
     GameOutputs gameOutputs;            // of the game in hand; its room is reused
     char* blankHigh = nullptr;          // just after the highest byte CommitGame has blanked; null: none
+    char* blankHighAhead = nullptr;     // the same, counted from the start of the latest read ahead
 };
 
 // The message in hand.

@@ -6,3 +6,8 @@ void RunOnThreads(unsigned threads, void (*work)(void* context), void* context) 
     ThreadTeam team(threads);
     team.Run(work, context);
 }
+
+void ThreadTeam::Run(void (*work)(void* context), void* context) {
+    Start(work, context);
+    Wait();
+}

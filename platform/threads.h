@@ -28,8 +28,19 @@ public:
 
     void Run(void (*work)(void* context), void* context);
 
+    // Run in two halves, so that the caller can do other work while the
+    // team's threads make the call: Start(work, context) sets them going and
+    // returns at once; Wait() makes the caller's own call, and returns when
+    // every thread has returned. Each Start is followed by a Wait before the
+    // next Start; context lives until that Wait (or the team's end, which
+    // waits for the threads' calls but makes none of its own).
+    void Start(void (*work)(void* context), void* context);
+    void Wait();
+
 private:
     struct Shared;
     unsigned threads_;
     Shared* shared_ = nullptr;
+    void (*work_)(void* context) = nullptr;  // the call started and not yet waited for
+    void* context_ = nullptr;
 };

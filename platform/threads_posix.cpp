@@ -64,7 +64,9 @@ ThreadTeam::ThreadTeam(unsigned threads) : threads_(threads > 0 ? threads : 1) {
 ThreadTeam::~ThreadTeam() {
     if (shared_ == nullptr) return;
     {
-        std::lock_guard<std::mutex> held(shared_->lock);
+        // A call started and not waited for is ended by its threads first.
+        std::unique_lock<std::mutex> held(shared_->lock);
+        shared_->done.wait(held, [&] { return shared_->running == 0; });
         shared_->ending = true;
     }
     shared_->wake.notify_all();
@@ -72,11 +74,10 @@ ThreadTeam::~ThreadTeam() {
     delete shared_;
 }
 
-void ThreadTeam::Run(void (*work)(void* context), void* context) {
-    if (shared_ == nullptr || shared_->helpers.empty()) {
-        work(context);
-        return;
-    }
+void ThreadTeam::Start(void (*work)(void* context), void* context) {
+    work_ = work;
+    context_ = context;
+    if (shared_ == nullptr || shared_->helpers.empty()) return;
     {
         std::lock_guard<std::mutex> held(shared_->lock);
         shared_->work = work;
@@ -85,7 +86,14 @@ void ThreadTeam::Run(void (*work)(void* context), void* context) {
         ++shared_->call;
     }
     shared_->wake.notify_all();
-    work(context);
+}
+
+void ThreadTeam::Wait() {
+    if (work_ == nullptr) return;
+    void (*const work)(void*) = work_;
+    work_ = nullptr;
+    work(context_);
+    if (shared_ == nullptr || shared_->helpers.empty()) return;
     std::unique_lock<std::mutex> held(shared_->lock);
     shared_->done.wait(held, [&] { return shared_->running == 0; });
 }

@@ -70,6 +70,8 @@ ThreadTeam::ThreadTeam(unsigned threads)
 ThreadTeam::~ThreadTeam() {
     if (shared_ == nullptr) return;
     AcquireSRWLockExclusive(&shared_->lock);
+    // A call started and not waited for is ended by its threads first.
+    while (shared_->running > 0) SleepConditionVariableSRW(&shared_->done, &shared_->lock, INFINITE, 0);
     shared_->ending = true;
     ReleaseSRWLockExclusive(&shared_->lock);
     WakeAllConditionVariable(&shared_->wake);
@@ -78,11 +80,10 @@ ThreadTeam::~ThreadTeam() {
     delete shared_;
 }
 
-void ThreadTeam::Run(void (*work)(void* context), void* context) {
-    if (shared_ == nullptr || shared_->started == 0) {
-        work(context);
-        return;
-    }
+void ThreadTeam::Start(void (*work)(void* context), void* context) {
+    work_ = work;
+    context_ = context;
+    if (shared_ == nullptr || shared_->started == 0) return;
     AcquireSRWLockExclusive(&shared_->lock);
     shared_->work = work;
     shared_->context = context;
@@ -90,7 +91,14 @@ void ThreadTeam::Run(void (*work)(void* context), void* context) {
     ++shared_->call;
     ReleaseSRWLockExclusive(&shared_->lock);
     WakeAllConditionVariable(&shared_->wake);
-    work(context);
+}
+
+void ThreadTeam::Wait() {
+    if (work_ == nullptr) return;
+    void (*const work)(void*) = work_;
+    work_ = nullptr;
+    work(context_);
+    if (shared_ == nullptr || shared_->started == 0) return;
     AcquireSRWLockExclusive(&shared_->lock);
     while (shared_->running > 0) SleepConditionVariableSRW(&shared_->done, &shared_->lock, INFINITE, 0);
     ReleaseSRWLockExclusive(&shared_->lock);

@@ -7,11 +7,13 @@
 // parts as small as one byte.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/message_loop.h"
@@ -45,7 +47,10 @@ public:
         calls.push_back("message " + std::to_string(style) + " " + text);
         RecordingShell::ShowMessage(text, style);
     }
+    std::function<void(const ScanCounters&)> onCounters;  // called first, where a test wants to hold the loop up
+
     void DrawCounters(const ScanCounters& c) override {
+        if (onCounters) onCounters(c);
         calls.push_back("counters " + std::to_string(c.messagesScanned) + " " + std::to_string(c.gamesFound) + " " +
                         std::to_string(c.subjectOnly) + " " + std::to_string(c.unrecognizedHeaders));
         RecordingShell::DrawCounters(c);
@@ -95,10 +100,12 @@ struct Outcome {
 using HookFor = std::function<FaultHook(const std::string& pgnPath)>;
 
 // A scan of inBox with prefs, split as told (threads 0: on one thread).
-Outcome Scan(const std::string& inBox, const Prefs& p, Split split, const HookFor& hookFor = nullptr) {
+Outcome Scan(const std::string& inBox, const Prefs& p, Split split, const HookFor& hookFor = nullptr,
+             const std::function<void(const ScanCounters&)>& onCounters = nullptr) {
     TempDir dir;
     QuendalState state;
     CallLog shell;
+    shell.onCounters = onCounters;
     StartupLoad(state, dir.path().c_str());
     CopyField(state.prefs.inBoxPath, dir.File("IN.MBX").c_str());
     CopyField(state.prefs.pgnPath, dir.File("games.pgn").c_str());
@@ -281,6 +288,26 @@ TEST(MessageLoop, TheLoopRedoesWhereAPartMayDiffer) {
     const Outcome plain = Scan(box("games and other mails"), PREFS[0], Split{2, 1});
     EXPECT_EQ(plain.work.turnsMade, 0u) << "parts that begin at separators are taken over whole";
     EXPECT_GT(plain.work.stepsTaken, 0u);
+}
+
+// The next batch of parts is read while the loop takes the one before it
+// over. Here the loop is held up just before it takes a game whose blanked
+// tag the next message's date window reads, so the batch after it is read
+// with the tag still standing: that message's step must be made again, as
+// the blanks since its batch's reading began tell.
+TEST(MessageLoop, ABatchReadWhileTheLoopBlanksIsMadeAgainWhereItReadTheBlanks) {
+    const Split split{2, 1};  // a part for every message: a batch of 8 parts on 2 threads
+    std::string inBox;
+    for (int i = 0; i < 7; ++i) inBox += GameMail("anna", "boris", "1-0");
+    inBox += BlankedReceivedMail() + NoReceivedMail("FICS game") + GameMail("anna", "carl", "0-1");
+    const Prefs& dated = PREFS[1];
+    const Outcome one = Scan(inBox, dated, Split{0, 0});
+    const Outcome held = Scan(inBox, dated, split, nullptr, [](const ScanCounters& c) {
+        if (c.messagesScanned == 7) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    });
+    ExpectSame(one, held, "the loop held up before the eighth message");
+    EXPECT_GT(held.work.turnsMade, 0u) << "the step read ahead through the standing tag is made again";
+    EXPECT_GT(held.work.stepsTaken, 0u);
 }
 
 TEST(MessageLoop, SplitScanEqualsTheOneThreadScanOnEveryFixture) {

@@ -70,6 +70,41 @@ TEST(ThreadTeam, KeepsItsThreadsFromCallToCall) {
     }
 }
 
+// Started, the team's threads take items while the caller does other work;
+// Wait has the caller take what is left and returns with every item taken.
+TEST(ThreadTeam, StartedCallsAreWholeAfterTheWait) {
+    for (unsigned threads : {1u, 2u, 4u}) {
+        SCOPED_TRACE(threads);
+        ThreadTeam team(threads);
+        Items items;
+        items.marks.assign(1000, 0);
+        for (int call = 1; call <= 100; ++call) {
+            items.call = call;
+            items.next = 0;
+            items.callers = 0;
+            team.Start(TakeItems, &items);
+            team.Wait();
+            for (int mark : items.marks) ASSERT_EQ(mark, call);
+            ASSERT_EQ(items.callers.load(), threads);
+        }
+        team.Wait();  // nothing started: returns at once
+    }
+}
+
+// A team that ends with a call started and not waited for lets its threads
+// finish that call before they end; the caller makes no share of it.
+TEST(ThreadTeam, EndsAfterTheCallItStarted) {
+    Items items;
+    items.marks.assign(100000, 0);
+    items.call = 7;
+    {
+        ThreadTeam team(3);
+        team.Start(TakeItems, &items);
+    }
+    EXPECT_EQ(items.callers.load(), 2u);
+    for (int mark : items.marks) ASSERT_EQ(mark, 7);
+}
+
 void Nothing(void*) {}
 
 TEST(ThreadTeam, EndsWithItsCallsOrWithoutAny) {
