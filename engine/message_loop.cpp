@@ -381,13 +381,13 @@ BatchEnd TakeParts(const Preferences& prefs, QuendalState& state, ScanRun& run, 
     return LOOP_DONE;
 }
 
-// The parts read ahead in one batch: four for each thread, so that the
-// threads meet less often, up to 64 (the records of a batch's parts are held
-// until the loop has taken them: about 50 KiB a part), and never fewer than
-// two for each thread.
+// The parts read ahead in one batch: two for each thread and at least 8, so
+// that the threads meet less often, up to 32 (the records of a batch's parts
+// are held until the loop has taken them, about 50 KiB a part, and two
+// batches are held at once), and never fewer than one for each thread.
 size_t LoopBatchParts(unsigned threads) {
     const size_t each = size_t{threads};
-    return std::max(2 * each, std::min(4 * each, size_t{64}));
+    return std::max(each, std::min(std::max(2 * each, size_t{8}), size_t{32}));
 }
 
 // A batch of parts, [first, first + count) of the part starts, and the call
