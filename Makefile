@@ -6,8 +6,9 @@ JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 NATIVE    := build/native
 WIN32DIR  := build/win32
 ASAN      := build/asan
+TSAN      := build/tsan
 
-.PHONY: all deps layers native win32 test unit asan fuzz-short unit32 e2e run demo bench bench-win32 fuzz dist clean
+.PHONY: all deps layers native win32 test unit asan tsan fuzz-short unit32 e2e run demo bench bench-win32 fuzz dist clean
 
 all: native win32
 
@@ -41,6 +42,15 @@ asan: deps
 	@cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
+# The native test suite once more under ThreadSanitizer: the message loop
+# reads parts ahead on other threads while the scan's thread writes the
+# in-box copy, and no byte may be read and written at once.
+tsan: deps
+	@cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS=-fsanitize=thread \
+	  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
+	@cmake --build $(TSAN) -j $(JOBS) --target quendal_tests quendal-scan
+	@cd $(TSAN) && TSAN_OPTIONS=halt_on_error=1:exitcode=66 ctest --output-on-failure -j $(JOBS)
+
 # Each fuzz target for a short time (about 30 s), so a regression shows in
 # make test; make fuzz runs them for ten minutes each.
 fuzz-short: deps
@@ -60,7 +70,7 @@ unit32: win32
 e2e: native win32
 	@bash tests/e2e/run.sh $(WIN32DIR)/Quendal.exe
 
-test: layers native win32 unit asan fuzz-short unit32 e2e dist
+test: layers native win32 unit asan tsan fuzz-short unit32 e2e dist
 	@echo "make test: all suites passed"
 
 # The zip for Windows users: Quendal.exe and its read-me, in build/dist.

@@ -415,16 +415,31 @@ void StartReading(const Preferences& prefs, ScanRun& run, const ScanLandmarks& l
     batch.work.count = batch.count;
     batch.work.next = 0;
     run.blankHighAhead = nullptr;
+    // A turn reads from its part's start on, and back from its body's start
+    // through the date window (at most 1850 bytes); the index's look-ups
+    // read from the start of the 32 KiB group it lies in.
+    constexpr size_t FLOOR_DISTANCE = 64 * 1024;
+    const char* const from = starts[first];
+    run.readingFloor = static_cast<size_t>(from - run.mailbox) > FLOOR_DISTANCE ? from - FLOOR_DISTANCE : run.mailbox;
+    run.readingTeam = &team;
     team.Start(ReadPartsAhead, &batch.work);
+}
+
+// Waits until the parts being read ahead are read whole, this thread
+// helping.
+void WaitForReading(ScanRun& run, ThreadTeam& team) {
+    team.Wait();
+    run.readingTeam = nullptr;
 }
 
 // The loop in batches of parts read ahead: while the loop takes one batch
 // over, the team's other threads read the next, so that the reading goes on
-// all the time. The batch being read sees the text as the loop leaves it
-// from moment to moment: the blanks the loop writes meanwhile lie behind
-// the loop's cursor (in the games it has taken), and a step that read any
-// byte at or below one of them is not taken over but made again (TakeParts,
-// with run.blankHigh counted from the start of the batch's reading).
+// all the time. Nothing is written where they read: the loop blanks only
+// below the reading's floor while it runs, and waits for it to end before
+// a blank that reaches higher (CommitGame). A step of the batch that read
+// a byte blanked since the batch's reading began, at or above the lowest
+// byte it read, is not taken over but made again (TakeParts, with
+// run.blankHigh counted from the start of the batch's reading).
 void ScanOnThreads(const Preferences& prefs, QuendalState& state, ScanRun& run, ScanLandmarks& landmarks,
                    DateReading& dates, ShellServices& shell, unsigned threads, size_t partBytes) {
     state.loopWork = QuendalState::LoopWork{};
@@ -435,11 +450,15 @@ void ScanOnThreads(const Preferences& prefs, QuendalState& state, ScanRun& run, 
     // Made after the batches, so ended before them: its end waits for a
     // reading that a way out of the loop left running.
     ThreadTeam team(threads);
+    struct Forget {
+        ScanRun& run;
+        ~Forget() { run.readingTeam = nullptr; }
+    } forget{run};
     LoopBatch* current = &batches[0];
     size_t first = 0;  // the part the cursor lies in
     StartReading(prefs, run, landmarks, starts, first, *current, team);
     while (run.cursor < run.mailboxEnd && !run.pgnFile.Failed()) {
-        team.Wait();
+        WaitForReading(run, team);
         run.blankHigh = run.blankHighAhead;
         LoopBatch* const ahead = current == &batches[0] ? &batches[1] : &batches[0];
         const size_t after = current->first + current->count;
@@ -454,7 +473,7 @@ void ScanOnThreads(const Preferences& prefs, QuendalState& state, ScanRun& run, 
         // cursor lies.
         while (first + 1 < partCount && starts[first + 1] <= run.cursor) ++first;
         if (first >= ahead->first + ahead->count) {
-            team.Wait();
+            WaitForReading(run, team);
             StartReading(prefs, run, landmarks, starts, first, *ahead, team);
         }
         current = ahead;

@@ -7,6 +7,7 @@
 #include "engine/scan.h"
 #include "engine/text_game_pgn.h"
 #include "engine/text.h"
+#include "platform/threads.h"
 
 namespace {
 
@@ -174,6 +175,15 @@ void CommitGame(QuendalState& state, ScanRun& run, ScanLandmarks& landmarks, She
     state.counters.gamesFound++;
     WidenDateRange(run, game.gameDate);
 
+    if (run.readingTeam != nullptr) {
+        for (size_t i = game.firstBlank; i < game.firstBlank + game.blankCount; ++i) {
+            if (outputs.blanks[i].end > run.readingFloor) {
+                run.readingTeam->Wait();
+                run.readingTeam = nullptr;
+                break;
+            }
+        }
+    }
     for (size_t i = game.firstBlank; i < game.firstBlank + game.blankCount; ++i) {
         const BlankRange& blank = outputs.blanks[i];
         BlankStretch(blank.begin, blank.end, landmarks);

@@ -15,6 +15,8 @@
 #include "engine/state.h"
 #include "platform/files.h"
 
+class ThreadTeam;
+
 constexpr uint32_t MAILBOX_RESERVE = 200;  // bytes reserved behind the in-box text
 
 constexpr int GAME_KIND_COUNT = 7;
@@ -76,6 +78,11 @@ struct ScanRun {
     GameOutputs gameOutputs;            // of the game in hand; its room is reused
     char* blankHigh = nullptr;          // just after the highest byte CommitGame has blanked; null: none
     char* blankHighAhead = nullptr;     // the same, counted from the start of the latest read ahead
+    // While threads read parts ahead beside the loop: the lowest byte they
+    // may read, and their team. CommitGame waits for them before it blanks a
+    // byte at or above it, so that nothing is written where they read.
+    const char* readingFloor = nullptr;
+    ThreadTeam* readingTeam = nullptr;
 };
 
 // The message in hand.
