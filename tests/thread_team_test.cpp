@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <climits>
+#include <string>
 #include <vector>
 
 #include "platform/threads.h"
@@ -25,21 +26,30 @@ void TakeItems(void* context) {
     for (size_t i; (i = items.next.fetch_add(1)) < items.marks.size();) items.marks[i] = items.call;
 }
 
+// Each call, made whole (Run) or in two halves (Start, then Wait), is
+// whole when it returns: every item taken by it, on every thread of the
+// team, the caller among them.
 TEST(ThreadTeam, EachRunIsWholeBeforeItReturns) {
-    for (unsigned threads : {0u, 1u, 2u, 3u, 8u}) {
-        SCOPED_TRACE(threads);
-        ThreadTeam team(threads);
-        Items items;
-        items.marks.assign(1000, 0);
-        for (int call = 1; call <= 200; ++call) {
-            items.call = call;
-            items.next = 0;
-            items.callers = 0;
-            team.Run(TakeItems, &items);
-            // Every item was taken by this call, and every thread of the team
-            // (the caller among them) made it once.
-            for (int mark : items.marks) ASSERT_EQ(mark, call);
-            ASSERT_EQ(items.callers.load(), threads > 1 ? threads : 1u);
+    for (bool halves : {false, true}) {
+        for (unsigned threads : {0u, 1u, 2u, 3u, 8u}) {
+            SCOPED_TRACE(std::string(halves ? "Start and Wait, " : "Run, ") + std::to_string(threads));
+            ThreadTeam team(threads);
+            Items items;
+            items.marks.assign(1000, 0);
+            for (int call = 1; call <= 200; ++call) {
+                items.call = call;
+                items.next = 0;
+                items.callers = 0;
+                if (halves) {
+                    team.Start(TakeItems, &items);
+                    team.Wait();
+                } else {
+                    team.Run(TakeItems, &items);
+                }
+                for (int mark : items.marks) ASSERT_EQ(mark, call);
+                ASSERT_EQ(items.callers.load(), threads > 1 ? threads : 1u);
+            }
+            team.Wait();  // nothing started: returns at once
         }
     }
 }
@@ -67,27 +77,6 @@ TEST(ThreadTeam, KeepsItsThreadsFromCallToCall) {
         // In the last call every thread had made all 100 calls: a thread
         // started for a call would have made one.
         EXPECT_GE(fewest.load(), 100);
-    }
-}
-
-// Started, the team's threads take items while the caller does other work;
-// Wait has the caller take what is left and returns with every item taken.
-TEST(ThreadTeam, StartedCallsAreWholeAfterTheWait) {
-    for (unsigned threads : {1u, 2u, 4u}) {
-        SCOPED_TRACE(threads);
-        ThreadTeam team(threads);
-        Items items;
-        items.marks.assign(1000, 0);
-        for (int call = 1; call <= 100; ++call) {
-            items.call = call;
-            items.next = 0;
-            items.callers = 0;
-            team.Start(TakeItems, &items);
-            team.Wait();
-            for (int mark : items.marks) ASSERT_EQ(mark, call);
-            ASSERT_EQ(items.callers.load(), threads);
-        }
-        team.Wait();  // nothing started: returns at once
     }
 }
 
