@@ -425,13 +425,6 @@ void StartReading(const Preferences& prefs, ScanRun& run, const ScanLandmarks& l
     team.Start(ReadPartsAhead, &batch.work);
 }
 
-// Waits until the parts being read ahead are read whole, this thread
-// helping.
-void WaitForReading(ScanRun& run, ThreadTeam& team) {
-    team.Wait();
-    run.readingTeam = nullptr;
-}
-
 // The loop in batches of parts read ahead: while the loop takes one batch
 // over, the team's other threads read the next, so that the reading goes on
 // all the time. Nothing is written where they read: the loop blanks only
@@ -458,7 +451,7 @@ void ScanOnThreads(const Preferences& prefs, QuendalState& state, ScanRun& run, 
     size_t first = 0;  // the part the cursor lies in
     StartReading(prefs, run, landmarks, starts, first, *current, team);
     while (run.cursor < run.mailboxEnd && !run.pgnFile.Failed()) {
-        WaitForReading(run, team);
+        WaitForReadingAhead(run);
         run.blankHigh = run.blankHighAhead;
         LoopBatch* const ahead = current == &batches[0] ? &batches[1] : &batches[0];
         const size_t after = current->first + current->count;
@@ -473,7 +466,7 @@ void ScanOnThreads(const Preferences& prefs, QuendalState& state, ScanRun& run, 
         // cursor lies.
         while (first + 1 < partCount && starts[first + 1] <= run.cursor) ++first;
         if (first >= ahead->first + ahead->count) {
-            WaitForReading(run, team);
+            WaitForReadingAhead(run);
             StartReading(prefs, run, landmarks, starts, first, *ahead, team);
         }
         current = ahead;

@@ -170,6 +170,12 @@ void PrepareGame(const Preferences& prefs, MessageScan& msg, const GameTextReadi
     if (game.converted) outputs.converted += scratch;
 }
 
+void WaitForReadingAhead(ScanRun& run) {
+    if (run.readingTeam == nullptr) return;
+    run.readingTeam->Wait();
+    run.readingTeam = nullptr;
+}
+
 void CommitGame(QuendalState& state, ScanRun& run, ScanLandmarks& landmarks, ShellServices& shell,
                 const PreparedGame& game, const GameOutputs& outputs) {
     state.counters.gamesFound++;
@@ -178,8 +184,7 @@ void CommitGame(QuendalState& state, ScanRun& run, ScanLandmarks& landmarks, She
     if (run.readingTeam != nullptr) {
         for (size_t i = game.firstBlank; i < game.firstBlank + game.blankCount; ++i) {
             if (outputs.blanks[i].end > run.readingFloor) {
-                run.readingTeam->Wait();
-                run.readingTeam = nullptr;
+                WaitForReadingAhead(run);
                 break;
             }
         }

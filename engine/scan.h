@@ -178,6 +178,11 @@ void PrepareGame(const Preferences& prefs, MessageScan& msg, const GameTextReadi
 void CommitGame(QuendalState& state, ScanRun& run, ScanLandmarks& landmarks, ShellServices& shell,
                 const PreparedGame& game, const GameOutputs& outputs);
 
+// Waits until the parts being read ahead beside the loop (run.readingTeam)
+// are read whole, this thread helping, and forgets their team; nothing to
+// wait for when none is being read.
+void WaitForReadingAhead(ScanRun& run);
+
 // Blanks the tag pairs of the game text [start, gameEnd) whose names are not
 // kept, and tells landmarks of every stretch it blanks, in the same call.
 // reading: the game text's reading (its first move number and brackets),
