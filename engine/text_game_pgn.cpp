@@ -24,6 +24,9 @@
 #include "engine/calendar.h"
 #include "engine/text.h"
 #include "engine/text_game_lines.h"
+#include "engine/vector_forms.h"
+// After vector_forms.h.
+#include "engine/vector_choice.h"
 
 #if defined(QUENDAL_PLAIN_SEARCH)
 // The reference build converts with the plain form itself.
@@ -92,6 +95,45 @@ inline uint64_t WordBytes(uint64_t v) {
 // first byte needs, or one that checks every place it is shown.
 inline uint64_t FirstZeroBytes(uint64_t v) { return (v - Every(0x01)) & ~v & Every(0x80); }
 
+// v with its letters A-Z in lower case, as FoldByte turns each byte.
+inline uint64_t LowerCase8(uint64_t v) {
+    // Below 0x80, adding 0x3F carries into the top bit from 'A' on, adding
+    // 0x25 from the byte after 'Z' on.
+    const uint64_t low7 = v & Every(0x7F);
+    const uint64_t upper = (low7 + Every(0x80 - 'A')) & ~(low7 + Every(0x80 - 'Z' - 1)) & ~v & Every(0x80);
+    return v | (upper >> 2);
+}
+
+#if QUENDAL_FORMS_SSE2 && defined(__SSE2__)
+// Where SSE2 is compiled in (every x86-64 build), the scanners take sixteen
+// bytes at once before they go on eight at a time: a bit for each of the
+// sixteen bytes at p.
+#define QUENDAL_TEXT_GAME_SSE2 1
+
+// The bytes that are part of a word: not 0x00-0x20 (signed, the bytes of
+// 0x80 and more are below zero) and not 0x7F.
+inline uint32_t WordMask16(const char* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i blank = _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-1)),
+                                                     _mm_cmplt_epi8(v, _mm_set1_epi8(0x21))),
+                                       _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+    return static_cast<uint32_t>(_mm_movemask_epi8(blank)) ^ 0xFFFFu;
+}
+
+// The bytes equal to c.
+inline uint32_t ByteMask16(const char* p, char c) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+}
+
+// The bytes whose fold is v or j.
+inline uint32_t SignMask16(const char* p) {
+    const __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(0x20));
+    return static_cast<uint32_t>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('v')), _mm_cmpeq_epi8(v, _mm_set1_epi8('j')))));
+}
+#endif
+
 // The place of the first byte marked 0x80 in marks (not zero).
 inline unsigned FirstMarked(uint64_t marks) { return static_cast<unsigned>(__builtin_ctzll(marks)) >> 3; }
 
@@ -138,6 +180,9 @@ private:
                                                                           : WORD_WINDOW;
         bits_ = 0;
         size_t k = 0;
+#if QUENDAL_TEXT_GAME_SSE2
+        for (; k + 16 <= n; k += 16) bits_ |= WordMask16(window_ + k) << k;
+#endif
         for (; k + 8 <= n; k += 8) bits_ |= static_cast<uint32_t>(MarkBits(WordBytes(Load8(window_ + k)))) << k;
         if (k < n && n >= 8) {
             // The last few bytes from the eight that end the window, whose
@@ -366,6 +411,17 @@ Line ScanLine(const char* p, const char* textEnd, LineSigns& signs) {
     signs = LineSigns();
     const char* q = p;
     const char* lf = nullptr;
+#if QUENDAL_TEXT_GAME_SSE2
+    for (; textEnd - q >= 16 && lf == nullptr; q += 16) {
+        uint32_t hits = SignMask16(q);
+        const uint32_t lfs = ByteMask16(q, '\n');
+        if (lfs != 0) {
+            lf = q + __builtin_ctz(lfs);
+            hits &= (lfs & (0 - lfs)) - 1;  // the bytes before the LF only
+        }
+        for (; hits != 0; hits &= hits - 1) SignAt(q + __builtin_ctz(hits), p, textEnd, signs);
+    }
+#endif
     for (; textEnd - q >= 8 && lf == nullptr; q += 8) {
         const uint64_t v = Load8(q);
         const uint64_t folded = v | Every(0x20);
@@ -395,7 +451,8 @@ bool BeginsMailHeader(const Line& line) {
     if (line.begin == line.end) return false;
     // Every header begins with f, d, r or m, letter case ignored (byte |
     // 0x20 is one of them for exactly those letters).
-    switch (Byte(*line.begin) | 0x20) {
+    const unsigned char first = Byte(*line.begin) | 0x20;
+    switch (first) {
         case 'f':
         case 'd':
         case 'r':
@@ -404,9 +461,8 @@ bool BeginsMailHeader(const Line& line) {
         default:
             return false;
     }
-    const unsigned char first = FoldByte(Byte(*line.begin));
     for (const char* header : MAIL_HEADERS) {
-        if (FoldByte(Byte(header[0])) == first && StartsWithName(line.View(), header)) return true;
+        if ((Byte(header[0]) | 0x20) == first && StartsWithName(line.View(), header)) return true;
     }
     return false;
 }
@@ -587,7 +643,15 @@ public:
     bool Map(const char* p, const char* end, size_t& length) {
         line_ = p;
         bits_ = 0;
-        for (size_t k = 0; k < 64; k += 8) {
+        size_t k = 0;
+#if QUENDAL_TEXT_GAME_SSE2
+        for (; k < 64 && end - (p + k) >= 16; k += 16) {
+            bits_ |= static_cast<uint64_t>(WordMask16(p + k)) << k;
+            const uint32_t lf = ByteMask16(p + k, '\n');
+            if (lf != 0) return Ends(k + static_cast<size_t>(__builtin_ctz(lf)), length);
+        }
+#endif
+        for (; k < 64; k += 8) {
             const char* const block = p + k;
             if (end - block < 8) {
                 // The text's last bytes, one by one: at most 63 in all.
@@ -818,6 +882,19 @@ bool ReadNumericDate(Text word, char (&date)[DATE_SIZE]) {
     return true;
 }
 
+// ReadSmallNumber, read here: a number of at most six digits, and nothing
+// else.
+bool ReadNumber(Text t, long& value) {
+    if (t.empty() || t.size() > MAX_NUMBER_DIGITS) return false;
+    long read = 0;
+    for (char c : t) {
+        if (!IsDigit(c)) return false;
+        read = read * 10 + (c - '0');
+    }
+    value = read;
+    return true;
+}
+
 // The words of a date, without the commas after them; a word of commas
 // alone is no word.
 Text NextDateWord(Words& words) {
@@ -847,7 +924,7 @@ bool ReadWordDate(Text firstWord, Words& rest, char (&date)[DATE_SIZE]) {
         if (DATE_NAMES.months[m] == monthKey) month = m + 1;
     }
     long day = 0;
-    if (month == 0 || dayWord.size() > 2 || !ReadSmallNumber(dayWord, day) || !ValidDate(month, day)) return false;
+    if (month == 0 || dayWord.size() > 2 || !ReadNumber(dayWord, day) || !ValidDate(month, day)) return false;
     for (Text y = NextDateWord(rest); !y.empty(); y = NextDateWord(rest)) {
         if (y.size() == 4 && IsDigits(y)) {
             PutDate(date, y, month, day);
@@ -874,8 +951,9 @@ struct MatchLine {
 };
 
 bool IsVariantWord(Text word) {
+    const unsigned char first = FoldByte(Byte(word[0]));
     for (const char* variant : VARIANT_KINDS) {
-        if (StartsWithName(word, variant)) return true;
+        if (first == Byte(variant[0]) && StartsWithName(word, variant)) return true;
     }
     return false;
 }
@@ -888,7 +966,8 @@ size_t FindLabel(Text line, Text label) {
     for (const char* p = begin + label.size() - 1; p < end;) {
         const char* colon = FindByte(p, static_cast<size_t>(end - p), ':');
         if (colon == nullptr) break;
-        if (EqualsFolded(colon + 1 - label.size(), label.data(), label.size()))
+        const char* const start = colon + 1 - label.size();
+        if (FoldByte(Byte(*start)) == Byte(label[0]) && EqualsFolded(start, label.data(), label.size()))
             return static_cast<size_t>(colon + 1 - begin);
         p = colon + 1;
     }
@@ -901,7 +980,7 @@ bool ReadClockPart(Text line, Text label, Text unit, long& value) {
     if (after == Text::npos) return false;
     Text rest = line.substr(after);
     const Text number = NextWordOf(rest);
-    return ReadSmallNumber(number, value) && StartsWithFold(NextWordOf(rest), unit);
+    return ReadNumber(number, value) && StartsWithFold(NextWordOf(rest), unit);
 }
 
 // "Rated Blitz match, initial time: 3 minutes, increment: 0 seconds."
@@ -950,11 +1029,30 @@ private:
     char bytes_[PGN_BUFFER];
 };
 
-// Copies n bytes of from to to, a " or \ after a backslash, in lower case
-// when lower is set; gives the end of what it wrote.
-inline char* PutEscaped(char* to, const char* from, size_t n, bool lower) {
-    for (size_t i = 0; i < n; ++i) {
-        const char c = from[i];
+// The marks (0x80) of the first n bytes of eight (n at most 8).
+inline uint64_t FirstBytes(size_t n) { return n >= 8 ? ~static_cast<uint64_t>(0) : (static_cast<uint64_t>(1) << (8 * n)) - 1; }
+
+// Copies the n bytes at from to to, with a backslash before each " and \,
+// in lower case when lower is set; gives the end of what it wrote. Eight
+// bytes are taken at once while eight can be read before bound: a block
+// without a quote or a backslash among its bytes of the value is written
+// whole, the room of a tag holding the few bytes that may follow the
+// value's end.
+inline char* PutEscaped(char* to, const char* from, size_t n, bool lower, const char* bound) {
+    const char* const end = from + n;
+    while (from < end && bound - from >= 8) {
+        const size_t take = end - from < 8 ? static_cast<size_t>(end - from) : 8;
+        uint64_t v = Load8(from);
+        // FirstZeroBytes marks a byte only at or after a quote or backslash,
+        // so a mark among the value's bytes shows one of them there.
+        if (((FirstZeroBytes(v ^ Every('"')) | FirstZeroBytes(v ^ Every('\\'))) & FirstBytes(take)) != 0) break;
+        if (lower) v = LowerCase8(v);
+        std::memcpy(to, &v, sizeof v);
+        to += take;
+        from += take;
+    }
+    for (; from < end; ++from) {
+        const char c = *from;
         *to = '\\';
         to += (c == '"' || c == '\\') ? 1 : 0;
         *to++ = lower ? static_cast<char>(FoldByte(Byte(c))) : c;
@@ -983,20 +1081,18 @@ char* PutNumber(char* to, long value) {
 // string ends the writing.
 class TagWriter {
 public:
-    explicit TagWriter(PgnBuffer& pgn) : pgn_(pgn) {}
+    // textEnd: the end of the text, which the values read from it may be
+    // read up to.
+    TagWriter(PgnBuffer& pgn, const char* textEnd) : pgn_(pgn), textEnd_(textEnd) {}
 
     // [name "value"] with " and \ escaped (and the value in lower case when
     // lower is set). A value of more than MAX_TAG_VALUE bytes cannot fit
-    // once escaped, so at most twice that is ever written.
-    void Tag(Text name, Text value, bool lower = false) {
-        if (!fits_) return;
-        if (value.size() > MAX_TAG_VALUE) {
-            fits_ = false;
-            return;
-        }
-        char* valueStart = Open(name);
-        Close(valueStart, PutEscaped(valueStart, value.data(), value.size(), lower));
-    }
+    // once escaped, so at most twice that is ever written. Only the value's
+    // own bytes are read.
+    void Tag(Text name, Text value, bool lower = false) { Value(name, value, lower, value.data() + value.size()); }
+
+    // Tag of a value that is a piece of the text.
+    void TextTag(Text name, Text value, bool lower = false) { Value(name, value, lower, textEnd_); }
 
     // The Event of a named match: its words in lower case, one blank
     // after each, then "match". A word that would take the value past
@@ -1011,7 +1107,7 @@ public:
                 fits_ = false;
                 return;
             }
-            to = PutEscaped(to, w.data(), w.size(), true);
+            to = PutEscaped(to, w.data(), w.size(), true, textEnd_);
             *to++ = ' ';
         }
         if (static_cast<size_t>(to - valueStart) + 5 > MAX_TAG_VALUE) {
@@ -1039,6 +1135,16 @@ public:
     bool Fits() const { return fits_; }
 
 private:
+    void Value(Text name, Text value, bool lower, const char* bound) {
+        if (!fits_) return;
+        if (value.size() > MAX_TAG_VALUE) {
+            fits_ = false;
+            return;
+        }
+        char* valueStart = Open(name);
+        Close(valueStart, PutEscaped(valueStart, value.data(), value.size(), lower, bound));
+    }
+
     // [name " in room for a whole tag pair; gives where the value begins.
     char* Open(Text name) {
         char* to = pgn_.Room(TAG_ROOM);
@@ -1057,13 +1163,15 @@ private:
     }
 
     PgnBuffer& pgn_;
+    const char* textEnd_;
     bool fits_ = true;
 };
 
 // The seven standard tags, the ratings that are numbers, then Variant and
 // TimeControl unless stripRecentTags; the empty line after them. False when
 // the players' line does not agree with the table or a value is too long.
-bool WriteTags(const BeforeRows& before, const EndLine& endLine, bool stripRecentTags, PgnBuffer& pgn) {
+bool WriteTags(const BeforeRows& before, const EndLine& endLine, bool stripRecentTags, const char* textEnd,
+               PgnBuffer& pgn) {
     const TableSetting& setting = before.setting;
     Text white = setting.headerWhite, black = setting.headerBlack, whiteRating, blackRating;
     char date[DATE_SIZE] = "????.??.??";
@@ -1081,7 +1189,7 @@ bool WriteTags(const BeforeRows& before, const EndLine& endLine, bool stripRecen
     MatchLine match;
     if (setting.haveMatch) ReadMatchLine(setting.matchText, match);
 
-    TagWriter tags(pgn);
+    TagWriter tags(pgn, textEnd);
     if (match.named) {
         tags.EventTag(match.eventWords);
     } else {
@@ -1090,12 +1198,12 @@ bool WriteTags(const BeforeRows& before, const EndLine& endLine, bool stripRecen
     tags.Tag("Site", "?");
     tags.Tag("Date", Text(date, DATE_SIZE - 1));
     tags.Tag("Round", "-");
-    tags.Tag("White", white);
-    tags.Tag("Black", black);
-    tags.Tag("Result", endLine.result);
-    if (IsRatingNumber(whiteRating)) tags.Tag("WhiteElo", whiteRating);
-    if (IsRatingNumber(blackRating)) tags.Tag("BlackElo", blackRating);
-    if (!stripRecentTags && !match.variant.empty()) tags.Tag("Variant", match.variant, true);
+    tags.TextTag("White", white);
+    tags.TextTag("Black", black);
+    tags.TextTag("Result", endLine.result);
+    if (IsRatingNumber(whiteRating)) tags.TextTag("WhiteElo", whiteRating);
+    if (IsRatingNumber(blackRating)) tags.TextTag("BlackElo", blackRating);
+    if (!stripRecentTags && !match.variant.empty()) tags.TextTag("Variant", match.variant, true);
     if (!stripRecentTags && match.clock) tags.TimeControlTag(match.minutes, match.seconds);
     if (!tags.Fits()) return false;
     pgn.Wrote(Put(pgn.Room(2), "\r\n"));
@@ -1242,7 +1350,7 @@ bool Convert(const char* begin, const char* end, bool stripRecentTags, std::stri
     const Text white = before.setting.headerWhite, black = before.setting.headerBlack;
     if (!before.names.Name(white, black) || HoldsMoreAfterRows(rowsEnd, end, white, black)) return false;
     PgnBuffer pgn(out);
-    return WriteTags(before, endLine, stripRecentTags, pgn) && WriteMoves(moves, endLine, end, pgn);
+    return WriteTags(before, endLine, stripRecentTags, end, pgn) && WriteMoves(moves, endLine, end, pgn);
 }
 
 }  // namespace
