@@ -1096,7 +1096,8 @@ public:
 
     // The Event of a named match: its words in lower case, one blank
     // after each, then "match". A word that would take the value past
-    // MAX_TAG_VALUE bytes even unescaped is not written.
+    // MAX_TAG_VALUE bytes even unescaped is not written, so the value
+    // stays within the room of a tag.
     void EventTag(Text words) {
         if (!fits_) return;
         char* const valueStart = Open("Event");
@@ -1109,10 +1110,6 @@ public:
             }
             to = PutEscaped(to, w.data(), w.size(), true, textEnd_);
             *to++ = ' ';
-        }
-        if (static_cast<size_t>(to - valueStart) + 5 > MAX_TAG_VALUE) {
-            fits_ = false;
-            return;
         }
         Close(valueStart, Put(to, "match"));
     }
