@@ -14,7 +14,10 @@
 // players' line that names other players) skips the rows: a row is
 // numbers, moves and clock times only, so it can hold none of them. On
 // every other line " vs. " and "subject:" are found through their rarest
-// letters, v and j, looked for eight bytes at a time.
+// letters, v and j. Lines, words and rows are looked at eight bytes at a
+// time (sixteen where SSE2 is compiled in), and a line's words are taken
+// from a map of them, a bit for each byte, so that no byte-by-byte walk
+// stands between one word and the next.
 #include "engine/text_game_pgn.h"
 
 #include <cstdint>
@@ -474,7 +477,19 @@ bool BeginsMailHeader(const Line& line) {
 const char* RuleEnd(const char* p, const char* textEnd) {
     while (p < textEnd && BYTE_KINDS.kind[Byte(*p)] == BLANK_BYTE) ++p;
     if (textEnd - p < 2 || p[0] != '-' || p[1] != '-') return nullptr;
-    for (p += 2; textEnd - p >= 8; p += 8) {
+    p += 2;
+#if QUENDAL_TEXT_GAME_SSE2
+    for (; textEnd - p >= 16; p += 16) {
+        uint32_t others = WordMask16(p) & ~ByteMask16(p, '-');
+        const uint32_t lfs = ByteMask16(p, '\n');
+        if (lfs != 0) {
+            others &= (lfs & (0 - lfs)) - 1;  // the bytes before the LF only
+            return others == 0 ? p + __builtin_ctz(lfs) + 1 : nullptr;
+        }
+        if (others != 0) return nullptr;
+    }
+#endif
+    for (; textEnd - p >= 8; p += 8) {
         const uint64_t v = Load8(p);
         uint64_t others = WordBytes(v) & ~ZeroBytes(v ^ Every('-'));
         const uint64_t lfs = FirstZeroBytes(v ^ Every('\n'));

@@ -20,6 +20,12 @@
 #define QUENDAL_SOURCE_DIR "."
 #endif
 
+// The fast form as the 32-bit build compiles it, without its SSE2 blocks
+// (tests/text_game_portable_form.cpp).
+namespace portable_form {
+bool ConvertTextGame(const char* begin, const char* end, bool stripRecentTags, std::string& out);
+}  // namespace portable_form
+
 namespace {
 
 const char* const PGN_EXTRACT = "/usr/games/pgn-extract";
@@ -618,6 +624,11 @@ TEST(ConvertTextGame, FastFormAgreesWithThePlainForm) {
             const bool plainConverted = ConvertTextGamePlain(copy.get(), copy.get() + text.size(), strip, plain);
             ASSERT_EQ(fastConverted, plainConverted) << "round " << round << "\n" << text;
             ASSERT_EQ(fast, plain) << "round " << round << "\n" << text;
+            std::string portable = round % 3 == 0 ? "a game before" : "";
+            ASSERT_EQ(portable_form::ConvertTextGame(copy.get(), copy.get() + text.size(), strip, portable),
+                      plainConverted)
+                << "eight bytes at a time, round " << round << "\n" << text;
+            ASSERT_EQ(portable, plain) << "eight bytes at a time, round " << round << "\n" << text;
             ++(fastConverted ? converted : refused);
         }
     }
@@ -631,8 +642,10 @@ TEST(ConvertTextGame, FastFormAgreesWithThePlainForm) {
 // bytes one by one; the texts below put every kind of word, pattern and
 // byte on each side of those edges, and the last bytes of each text are cut
 // off one after another so that every line also meets the text's end.
-// Each is converted on an exact-size buffer by both forms, with and without
-// stripRecentTags, into an empty string and into one that holds a game.
+// Each is converted on an exact-size buffer by the plain form and by the
+// fast one, as this build runs it and without its SSE2 blocks, with and
+// without stripRecentTags, into an empty string and into one that holds a
+// game.
 class FormsAgree {
 public:
     void Check(const std::string& text, int cuts = 0) {
@@ -648,6 +661,11 @@ public:
                 const bool plainConverted = ConvertTextGamePlain(copy.get(), copy.get() + piece.size(), strip, plain);
                 ASSERT_EQ(fastConverted, plainConverted) << Shown(piece);
                 ASSERT_EQ(fast, plain) << Shown(piece);
+                std::string portable = (way & 2) != 0 ? "a game before" : "";
+                ASSERT_EQ(portable_form::ConvertTextGame(copy.get(), copy.get() + piece.size(), strip, portable),
+                          plainConverted)
+                    << "eight bytes at a time\n" << Shown(piece);
+                ASSERT_EQ(portable, plain) << "eight bytes at a time\n" << Shown(piece);
                 ++(fastConverted ? converted : refused);
             }
         }
@@ -703,6 +721,19 @@ TEST(ConvertTextGame, FastFormAgreesOnRowsOfEveryLength) {
                 forms.Check(head + row + end + second + end + whiteAlone + end + end + "1-0", 12);
                 forms.Check(head + row + end + "      {Black resigns} 1-0", 6);
             }
+        }
+    }
+    // Rules of every length, so that their line end meets each place of a
+    // block, with the row (and its digits) right after it.
+    for (size_t length = 2; length <= 48; ++length) {
+        std::string rule = "--";
+        while (rule.size() < length) rule += rule.size() % 5 == 4 ? ' ' : '-';
+        for (const char* end : {"\n", "\r\n", " \x7F\n"}) {
+            forms.Check(std::string(PLAYERS) + "\n" + BLITZ + "\n\nMove  Anna  Bruno\n" + rule + end +
+                            "1. e4 e6\n2. d4\n1-0",
+                        3);
+            // No rows, the text's end within a block of the rule's end.
+            forms.Check(std::string(PLAYERS) + "\n" + BLITZ + "\n\nMove  Anna  Bruno\n" + rule + end + "1-0", 1);
         }
     }
     EXPECT_GT(forms.converted, 1000);
