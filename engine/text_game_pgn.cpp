@@ -577,19 +577,18 @@ struct NamesGiven {
     }
 };
 
-// What the lines before the rows say: the table's setting, and the names
-// that their " vs. " lines give.
+// What the lines before the rows say of the table.
 struct BeforeRows {
     TableSetting setting;
     size_t playersVs = 0;  // where " vs. " begins in the players' line
-    NamesGiven names;
     const char* rowsStart = nullptr;  // where the line after the rule begins
 };
 
 // Finds the header and its rule; the nearest " vs. " line before them is
-// the players' line, and the line after it names the match. False when the
-// text holds no table, or when a line before it shows another mail.
-bool ReadBeforeRows(const char* textBegin, const char* textEnd, BeforeRows& before) {
+// the players' line, and the line after it names the match; names gathers
+// what every " vs. " line up to the header gives. False when the text holds
+// no table, or when a line before it shows another mail.
+bool ReadBeforeRows(const char* textBegin, const char* textEnd, BeforeRows& before, NamesGiven& names) {
     TableSetting& setting = before.setting;
     bool afterPlayers = false;
     for (const char* p = textBegin; p < textEnd;) {
@@ -597,7 +596,7 @@ bool ReadBeforeRows(const char* textBegin, const char* textEnd, BeforeRows& befo
         const Line line = ScanLine(p, textEnd, signs);
         if (signs.subject || BeginsMailHeader(line)) return false;
         const size_t vs = signs.vs != nullptr ? static_cast<size_t>(signs.vs - line.begin) : 0;
-        if (signs.vs != nullptr) before.names.Add(line.View(), vs);
+        if (signs.vs != nullptr) names.Add(line.View(), vs);
         if (TableStartsAt(line, textEnd, setting.headerWhite, setting.headerBlack, before.rowsStart)) return true;
         if (afterPlayers) {
             setting.matchText = line.View();
@@ -1353,14 +1352,15 @@ bool Convert(const char* begin, const char* end, bool stripRecentTags, std::stri
     if (text.find("--") == Text::npos) return false;
 
     BeforeRows before;
-    if (!ReadBeforeRows(begin, end, before)) return false;
+    NamesGiven names;
+    if (!ReadBeforeRows(begin, end, before, names)) return false;
     MoveList moves;
     EndLine endLine;
     const char* rowsEnd = nullptr;
     if (!ReadRows(before.rowsStart, end, moves, endLine, rowsEnd)) return false;
     // Converting must never drop text that a reader would miss.
     const Text white = before.setting.headerWhite, black = before.setting.headerBlack;
-    if (!before.names.Name(white, black) || HoldsMoreAfterRows(rowsEnd, end, white, black)) return false;
+    if (!names.Name(white, black) || HoldsMoreAfterRows(rowsEnd, end, white, black)) return false;
     PgnBuffer pgn(out);
     return WriteTags(before, endLine, stripRecentTags, end, pgn) && WriteMoves(moves, endLine, end, pgn);
 }
