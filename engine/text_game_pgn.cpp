@@ -1,22 +1,35 @@
 // Turns a chess server's plain-text game (its move table) into a PGN game,
 // allocating nothing of its own: the moves are views of the text, kept in a
 // fixed array (only a game of more than MOVES_HELD moves spills into a
-// vector), every other word is read where it stands, and the game is written
-// straight into the caller's string. Every answer is that of the plain form
+// vector), every other word is read where it stands, and the game is built
+// in a buffer on the stack that is appended to the caller's string in a few
+// pieces. Every answer is that of the plain form
 // (engine/text_game_plain.cpp), which the tests hold it to.
 //
-// The look for another mail in the text (an envelope line, a mail header, a
-// Subject, a players' line that names other players) skips the rows of the
-// move table: a row is numbers, moves and clock times only, so it can hold
-// none of them.
+// The text is read once, line by line: the lines before the table (where
+// the players' line and the match line are found, and the names that every
+// other " vs. " line there gives are gathered), the rows of the table,
+// whose words are read as the line is walked, and the lines after them.
+// The look for another mail (an envelope line, a mail header, a Subject, a
+// players' line that names other players) skips the rows: a row is
+// numbers, moves and clock times only, so it can hold none of them. On
+// every other line " vs. " and "subject:" are found through their rarest
+// letters, v and j. Lines, words and rows are looked at eight bytes at a
+// time (sixteen where SSE2 is compiled in), and a line's words are taken
+// from a map of them, a bit for each byte, so that no byte-by-byte walk
+// stands between one word and the next.
 #include "engine/text_game_pgn.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "engine/calendar.h"
 #include "engine/text.h"
 #include "engine/text_game_lines.h"
+#include "engine/vector_forms.h"
+// After vector_forms.h.
+#include "engine/vector_choice.h"
 
 #if defined(QUENDAL_PLAIN_SEARCH)
 // The reference build converts with the plain form itself.
@@ -30,6 +43,579 @@ using namespace text_game;
 
 constexpr size_t MOVES_HELD = 1024;  // moves kept without an allocation
 constexpr size_t DATE_SIZE = 11;     // "YYYY.MM.DD" and the NUL
+constexpr size_t PGN_BUFFER = 4096;  // bytes of the game built before they go to the caller's string
+// The most that one tag pair takes: its name, a value of at most
+// MAX_TAG_VALUE bytes before escaping (twice that after), the brackets,
+// quotes, blank and line end.
+constexpr size_t TAG_ROOM = 2 * MAX_TAG_VALUE + 32;
+
+inline unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
+
+// ---- bytes and words ----
+
+// What a byte is to the word readers: part of a word, a blank, or the LF
+// that ends a line (a blank too, for a reader that does not stop at it).
+enum : unsigned char { WORD_BYTE = 0, BLANK_BYTE = 1, LINE_FEED = 2 };
+
+struct ByteKinds {
+    unsigned char kind[256];
+    constexpr ByteKinds() : kind() {
+        for (int b = 0; b < 256; ++b) {
+            kind[b] = b == '\n' ? LINE_FEED : (b <= 0x20 || b == 0x7F) ? BLANK_BYTE : WORD_BYTE;
+        }
+    }
+};
+constexpr ByteKinds BYTE_KINDS;
+
+inline bool IsWordByte(char c) { return BYTE_KINDS.kind[Byte(c)] == WORD_BYTE; }
+
+// A byte of 0x80 in each byte of v that is zero, and nothing else (no
+// borrow runs from one byte into the next).
+inline uint64_t ZeroBytes(uint64_t v) {
+    const uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+    return ~(((v & low7) + low7) | v | low7);
+}
+
+inline uint64_t Load8(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline uint64_t Every(unsigned char byte) { return 0x0101010101010101ULL * byte; }
+
+// 0x80 in each of the eight bytes of v that is part of a word: above 0x20
+// (bytes of 0x80 and more all are) and not 0x7F.
+inline uint64_t WordBytes(uint64_t v) {
+    // Below 0x80, adding 0x5F carries into the top bit from 0x21 on, adding
+    // 1 only at 0x7F; neither carries on into the next byte.
+    const uint64_t low7 = v & Every(0x7F);
+    return (v | ((low7 + Every(0x7F - 0x20)) & ~(low7 + Every(0x01)))) & Every(0x80);
+}
+
+// 0x80 in each byte of v that is zero, and perhaps in bytes after the first
+// of them: only the lowest mark is sure, which is all a search for the
+// first byte needs, or one that checks every place it is shown.
+inline uint64_t FirstZeroBytes(uint64_t v) { return (v - Every(0x01)) & ~v & Every(0x80); }
+
+// v with its letters A-Z in lower case, as FoldByte turns each byte.
+inline uint64_t LowerCase8(uint64_t v) {
+    // Below 0x80, adding 0x3F carries into the top bit from 'A' on, adding
+    // 0x25 from the byte after 'Z' on.
+    const uint64_t low7 = v & Every(0x7F);
+    const uint64_t upper = (low7 + Every(0x80 - 'A')) & ~(low7 + Every(0x80 - 'Z' - 1)) & ~v & Every(0x80);
+    return v | (upper >> 2);
+}
+
+#if QUENDAL_FORMS_SSE2 && defined(__SSE2__)
+// Where SSE2 is compiled in (every x86-64 build), the scanners take sixteen
+// bytes at once before they go on eight at a time: a bit for each of the
+// sixteen bytes at p.
+#define QUENDAL_TEXT_GAME_SSE2 1
+
+// The bytes that are part of a word: not 0x00-0x20 (signed, the bytes of
+// 0x80 and more are below zero) and not 0x7F.
+inline uint32_t WordMask16(const char* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i blank = _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-1)),
+                                                     _mm_cmplt_epi8(v, _mm_set1_epi8(0x21))),
+                                       _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7F)));
+    return static_cast<uint32_t>(_mm_movemask_epi8(blank)) ^ 0xFFFFu;
+}
+
+// The bytes equal to c.
+inline uint32_t ByteMask16(const char* p, char c) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+}
+
+// The bytes whose fold is v or j.
+inline uint32_t SignMask16(const char* p) {
+    const __m128i v = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(0x20));
+    return static_cast<uint32_t>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('v')), _mm_cmpeq_epi8(v, _mm_set1_epi8('j')))));
+}
+#endif
+
+// The place of the first byte marked 0x80 in marks (not zero).
+inline unsigned FirstMarked(uint64_t marks) { return static_cast<unsigned>(__builtin_ctzll(marks)) >> 3; }
+
+// The marks (0x80 in a byte) of eight bytes as eight bits, the first byte's
+// the lowest: the multiplication moves the mark of byte i to bit 56 + i, and
+// no two of its terms meet or carry there.
+inline uint64_t MarkBits(uint64_t marks) { return ((marks >> 7) * 0x0102040810204080ULL) >> 56; }
+
+// The words of a text (its runs of non-blank bytes, as NextWord gives
+// them), one after another, taken from a map of WORD_WINDOW of its bytes at
+// a time: a bit for each byte that is part of a word. Taking a word is a few
+// bit operations on the map, none of which waits for a walk over the bytes
+// of the word before it. A window is mapped only when a word is looked for
+// in it, so a reader that stops after the first words of a long line maps
+// little of it.
+constexpr size_t WORD_WINDOW = 32;  // bytes mapped at once, one bit each
+
+class Words {
+public:
+    explicit Words(Text text) : window_(text.data()), end_(text.data() + text.size()) { Map(); }
+
+    // The next word; empty when only blanks are left.
+    Text Next() {
+        while (bits_ == 0) {
+            if (!MapNext()) return Text();
+        }
+        const char* const start = window_ + __builtin_ctz(bits_);
+        // Adding the lowest bit of the run clears the run and sets the bit
+        // after it, unless the run reaches the window's last byte.
+        uint32_t after = bits_ + (bits_ & (0 - bits_));
+        while (after == 0) {
+            if (!MapNext()) return Text(start, static_cast<size_t>(end_ - start));
+            if ((bits_ & 1) == 0) return Text(start, static_cast<size_t>(window_ - start));
+            after = bits_ + 1;
+        }
+        bits_ &= after;
+        return Text(start, static_cast<size_t>(window_ + __builtin_ctz(after) - start));
+    }
+
+private:
+    // The bits of the (at most WORD_WINDOW) bytes from window_ on.
+    void Map() {
+        const size_t n = static_cast<size_t>(end_ - window_) < WORD_WINDOW ? static_cast<size_t>(end_ - window_)
+                                                                          : WORD_WINDOW;
+        bits_ = 0;
+        size_t k = 0;
+#if QUENDAL_TEXT_GAME_SSE2
+        for (; k + 16 <= n; k += 16) bits_ |= WordMask16(window_ + k) << k;
+#endif
+        for (; k + 8 <= n; k += 8) bits_ |= static_cast<uint32_t>(MarkBits(WordBytes(Load8(window_ + k)))) << k;
+        if (k < n && n >= 8) {
+            // The last few bytes from the eight that end the window, whose
+            // first bits (of bytes mapped already) are shifted out.
+            bits_ |= static_cast<uint32_t>(MarkBits(WordBytes(Load8(window_ + n - 8))) >> (8 - (n - k))) << k;
+            k = n;
+        }
+        for (; k < n; ++k) bits_ |= static_cast<uint32_t>(IsWordByte(window_[k]) ? 1 : 0) << k;
+    }
+
+    // The next window, when the text goes on after this one (else bits_ is
+    // left empty).
+    bool MapNext() {
+        bits_ = 0;
+        if (static_cast<size_t>(end_ - window_) <= WORD_WINDOW) return false;
+        window_ += WORD_WINDOW;
+        Map();
+        return true;
+    }
+
+    const char* window_;
+    const char* end_;
+    uint32_t bits_ = 0;
+};
+
+// NextWord by the byte table, for a reader that takes one or two words only.
+inline Text NextWordOf(Text& rest) {
+    const char* p = rest.data();
+    const char* const end = p + rest.size();
+    while (p < end && !IsWordByte(*p)) ++p;
+    const char* const start = p;
+    while (p < end && IsWordByte(*p)) ++p;
+    rest = Text(p, static_cast<size_t>(end - p));
+    return Text(start, static_cast<size_t>(p - start));
+}
+
+// The weekday and month names (three letters each) as numbers of their
+// three folded bytes, so that a word is told by one comparison with each.
+constexpr uint32_t NameKey(unsigned char a, unsigned char b, unsigned char c) {
+    return static_cast<uint32_t>(a) | static_cast<uint32_t>(b) << 8 | static_cast<uint32_t>(c) << 16;
+}
+
+constexpr unsigned char AsciiLower(char c) {
+    return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+}
+
+struct DateNames {
+    uint32_t weekdays[7] = {};
+    uint32_t months[12] = {};
+    bool threeLetters = true;  // every name has three letters
+    constexpr DateNames() {
+        for (int d = 0; d < 7; ++d) Put(weekdays[d], WEEKDAY_ABBREVS[d]);
+        for (int m = 0; m < 12; ++m) Put(months[m], MONTH_ABBREVS[m]);
+    }
+    constexpr void Put(uint32_t& key, const char* name) {
+        threeLetters = threeLetters && name[0] != '\0' && name[1] != '\0' && name[2] != '\0' && name[3] == '\0';
+        if (threeLetters) key = NameKey(AsciiLower(name[0]), AsciiLower(name[1]), AsciiLower(name[2]));
+    }
+};
+constexpr DateNames DATE_NAMES;
+static_assert(DATE_NAMES.threeLetters, "the weekday and month names are compared as three letters");
+
+// The key of a word of three bytes, folded; 0 (no name's key) for any other.
+inline uint32_t WordKey(Text word) {
+    if (word.size() != 3) return 0;
+    return NameKey(FoldByte(Byte(word[0])), FoldByte(Byte(word[1])), FoldByte(Byte(word[2])));
+}
+
+// EqualsFold and StartsWithFold against a NUL-terminated name, which is
+// read up to its NUL only, without measuring it first.
+inline bool StartsWithName(Text text, const char* name) {
+    for (size_t i = 0; name[i] != '\0'; ++i) {
+        if (i >= text.size() || FoldByte(Byte(text[i])) != FoldByte(Byte(name[i]))) return false;
+    }
+    return true;
+}
+
+inline bool EqualsName(Text text, const char* name) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (name[i] == '\0' || FoldByte(Byte(text[i])) != FoldByte(Byte(name[i]))) return false;
+    }
+    return name[text.size()] == '\0';
+}
+
+// What a byte can be in a move or a clock time.
+enum : unsigned char {
+    FILE_LETTER = 1,   // a-h
+    RANK_DIGIT = 2,    // 1-8
+    PIECE_LETTER = 4,  // K Q R B N
+    DIGIT = 8,         // 0-9
+    CLOCK_BYTE = 16,   // a digit, ':' or '.'
+};
+
+struct MoveBytes {
+    unsigned char kind[256];
+    constexpr MoveBytes() : kind() {
+        for (int b = 'a'; b <= 'h'; ++b) kind[b] |= FILE_LETTER;
+        for (int b = '1'; b <= '8'; ++b) kind[b] |= RANK_DIGIT;
+        for (int b : {'K', 'Q', 'R', 'B', 'N'}) kind[b] |= PIECE_LETTER;
+        for (int b = '0'; b <= '9'; ++b) kind[b] |= DIGIT | CLOCK_BYTE;
+        kind[':'] |= CLOCK_BYTE;
+        kind['.'] |= CLOCK_BYTE;
+    }
+};
+constexpr MoveBytes MOVE_BYTES;
+
+inline bool Is(char c, unsigned char kind) { return (MOVE_BYTES.kind[Byte(c)] & kind) != 0; }
+
+// IsClockToken by the byte table, without a branch on each byte.
+inline bool IsClockWord(Text t) {
+    if (t.size() < 3 || t.front() != '(' || t.back() != ')') return false;
+    unsigned char all = CLOCK_BYTE, any = 0;
+    for (size_t i = 1; i + 1 < t.size(); ++i) {
+        const unsigned char kind = MOVE_BYTES.kind[Byte(t[i])];
+        all &= kind;
+        any |= kind;
+    }
+    return all != 0 && (any & DIGIT) != 0;
+}
+
+// IsMoveToken by the byte table, its forms told apart by the first byte.
+inline bool IsMoveWord(Text t) {
+    size_t n = t.size();
+    if (n != 0 && (t[n - 1] == '+' || t[n - 1] == '#')) --n;
+    if (n < 2) return false;
+    const char* const c = t.data();
+    if (Is(c[0], PIECE_LETTER)) {
+        // A drop of a piece other than the king, or the piece, an optional
+        // file, rank and capture, and the square.
+        if (n == 4 && c[1] == '@') return c[0] != 'K' && Is(c[2], FILE_LETTER) && Is(c[3], RANK_DIGIT);
+        if (n < 3 || !Is(c[n - 2], FILE_LETTER) || !Is(c[n - 1], RANK_DIGIT)) return false;
+        size_t from = 1, stop = n - 2;
+        if (stop > from && c[stop - 1] == 'x') --stop;
+        if (from < stop && Is(c[from], FILE_LETTER)) ++from;
+        if (from < stop && Is(c[from], RANK_DIGIT)) ++from;
+        return from == stop;
+    }
+    if (c[0] == 'O') return (n == 3 && std::memcmp(c, "O-O", 3) == 0) || (n == 5 && std::memcmp(c, "O-O-O", 5) == 0);
+    if (n == 4 && c[1] == '@') return c[0] == 'P' && Is(c[2], FILE_LETTER) && Is(c[3], RANK_DIGIT);
+    // A pawn's move or capture, and its promotion exactly when it reaches
+    // the last rank.
+    bool promotes = false;
+    if (c[n - 2] == '=') {
+        if (!Is(c[n - 1], PIECE_LETTER)) return false;
+        promotes = true;
+        n -= 2;
+    }
+    char target = 0;
+    if (n == 2 && Is(c[0], FILE_LETTER) && Is(c[1], RANK_DIGIT)) {
+        target = c[1];
+    } else if (n == 4 && Is(c[0], FILE_LETTER) && c[1] == 'x' && Is(c[2], FILE_LETTER) && Is(c[3], RANK_DIGIT) &&
+               (c[0] - c[2] == 1 || c[2] - c[0] == 1)) {
+        target = c[3];
+    } else {
+        return false;
+    }
+    return promotes == (target == '1' || target == '8');
+}
+
+// The next word of a row from p, which moves past it: blanks other than the
+// LF are skipped first. Empty when the line (or the text) ends first; p is
+// then at the LF or at the text's end.
+inline Text NextRowWord(const char*& p, const char* end) {
+    while (p < end && BYTE_KINDS.kind[Byte(*p)] == BLANK_BYTE) ++p;
+    const char* start = p;
+    while (p < end && IsWordByte(*p)) ++p;
+    return Text(start, static_cast<size_t>(p - start));
+}
+
+// ---- lines ----
+
+// A line of the text, as LineCursor gives it: [begin, end) without its LF
+// and without a CR before that LF; next is where the line after it begins
+// (the text's end after the last line).
+struct Line {
+    const char* begin;
+    const char* end;
+    const char* next;
+    Text View() const { return Text(begin, static_cast<size_t>(end - begin)); }
+};
+
+// The line that begins at p, before textEnd: its LF is looked for eight
+// bytes at a time.
+Line LineAt(const char* p, const char* textEnd) {
+    const char* q = p;
+    const char* lf = nullptr;
+    for (; textEnd - q >= 8 && lf == nullptr; q += 8) {
+        const uint64_t lfs = FirstZeroBytes(Load8(q) ^ Every('\n'));
+        if (lfs != 0) lf = q + FirstMarked(lfs);
+    }
+    for (; lf == nullptr && q < textEnd; ++q) {
+        if (*q == '\n') lf = q;
+    }
+    Line line{p, lf != nullptr ? lf : textEnd, lf != nullptr ? lf + 1 : textEnd};
+    if (line.end > line.begin && line.end[-1] == '\r') --line.end;
+    return line;
+}
+
+// Where a line's first " vs. " begins (null when it holds none), and
+// whether it holds "subject:", letter case ignored either way.
+struct LineSigns {
+    const char* vs = nullptr;
+    bool subject = false;
+};
+
+// Compares the patterns around at, a byte of the line that begins at
+// lineBegin. Neither pattern holds a CR or an LF, so one that is found after
+// lineBegin lies inside the line: only the text's end bounds it.
+inline void SignAt(const char* at, const char* lineBegin, const char* textEnd, LineSigns& signs) {
+    const unsigned char folded = Byte(*at) | 0x20;
+    if (folded == 'v') {
+        if (signs.vs == nullptr && at > lineBegin && textEnd - at >= 4 && at[-1] == ' ' &&
+            (Byte(at[1]) | 0x20) == 's' && at[2] == '.' && at[3] == ' ')
+            signs.vs = at - 1;
+    } else if (folded == 'j' && at - lineBegin >= 3 && textEnd - at >= 5 && EqualsFolded(at - 3, "subject:", 8)) {
+        signs.subject = true;
+    }
+}
+
+// The line that begins at p, before textEnd, and its signs, in one pass
+// over its bytes, eight at a time: its LF is found, and the bytes whose fold
+// is v or j (byte | 0x20 is 'v' or 'j' for exactly those), around which the
+// patterns are compared (and around the few others that FirstZeroBytes may
+// show).
+Line ScanLine(const char* p, const char* textEnd, LineSigns& signs) {
+    signs = LineSigns();
+    const char* q = p;
+    const char* lf = nullptr;
+#if QUENDAL_TEXT_GAME_SSE2
+    for (; textEnd - q >= 16 && lf == nullptr; q += 16) {
+        uint32_t hits = SignMask16(q);
+        const uint32_t lfs = ByteMask16(q, '\n');
+        if (lfs != 0) {
+            lf = q + __builtin_ctz(lfs);
+            hits &= (lfs & (0 - lfs)) - 1;  // the bytes before the LF only
+        }
+        for (; hits != 0; hits &= hits - 1) SignAt(q + __builtin_ctz(hits), p, textEnd, signs);
+    }
+#endif
+    for (; textEnd - q >= 8 && lf == nullptr; q += 8) {
+        const uint64_t v = Load8(q);
+        const uint64_t folded = v | Every(0x20);
+        uint64_t hits = FirstZeroBytes(folded ^ Every('v')) | FirstZeroBytes(folded ^ Every('j'));
+        const uint64_t lfs = FirstZeroBytes(v ^ Every('\n'));
+        if (lfs != 0) {
+            lf = q + FirstMarked(lfs);
+            hits &= (lfs & (0 - lfs)) - 1;  // the bytes before the LF only
+        }
+        for (; hits != 0; hits &= hits - 1) SignAt(q + FirstMarked(hits), p, textEnd, signs);
+    }
+    for (; lf == nullptr && q < textEnd; ++q) {
+        if (*q == '\n') {
+            lf = q;
+        } else {
+            const unsigned char folded = Byte(*q) | 0x20;
+            if (folded == 'v' || folded == 'j') SignAt(q, p, textEnd, signs);
+        }
+    }
+    Line line{p, lf != nullptr ? lf : textEnd, lf != nullptr ? lf + 1 : textEnd};
+    if (line.end > line.begin && line.end[-1] == '\r') --line.end;
+    return line;
+}
+
+// The envelope line or a header of a mail at the line's start.
+bool BeginsMailHeader(const Line& line) {
+    if (line.begin == line.end) return false;
+    // Every header begins with f, d, r or m, letter case ignored (byte |
+    // 0x20 is one of them for exactly those letters).
+    const unsigned char first = Byte(*line.begin) | 0x20;
+    switch (first) {
+        case 'f':
+        case 'd':
+        case 'r':
+        case 'm':
+            break;
+        default:
+            return false;
+    }
+    for (const char* header : MAIL_HEADERS) {
+        if ((Byte(header[0]) | 0x20) == first && StartsWithName(line.View(), header)) return true;
+    }
+    return false;
+}
+
+// IsRuleLine of the line that begins at p, read in one pass with the look
+// for its LF, eight bytes at a time: two dashes first, then dashes and
+// blanks only. Where the line after the rule begins (the text's end after
+// the last line), or null when the line is no rule.
+const char* RuleEnd(const char* p, const char* textEnd) {
+    while (p < textEnd && BYTE_KINDS.kind[Byte(*p)] == BLANK_BYTE) ++p;
+    if (textEnd - p < 2 || p[0] != '-' || p[1] != '-') return nullptr;
+    p += 2;
+#if QUENDAL_TEXT_GAME_SSE2
+    for (; textEnd - p >= 16; p += 16) {
+        uint32_t others = WordMask16(p) & ~ByteMask16(p, '-');
+        const uint32_t lfs = ByteMask16(p, '\n');
+        if (lfs != 0) {
+            others &= (lfs & (0 - lfs)) - 1;  // the bytes before the LF only
+            return others == 0 ? p + __builtin_ctz(lfs) + 1 : nullptr;
+        }
+        if (others != 0) return nullptr;
+    }
+#endif
+    for (; textEnd - p >= 8; p += 8) {
+        const uint64_t v = Load8(p);
+        uint64_t others = WordBytes(v) & ~ZeroBytes(v ^ Every('-'));
+        const uint64_t lfs = FirstZeroBytes(v ^ Every('\n'));
+        if (lfs != 0) {
+            others &= (lfs & (0 - lfs)) - 1;  // the bytes before the LF only
+            return others == 0 ? p + FirstMarked(lfs) + 1 : nullptr;
+        }
+        if (others != 0) return nullptr;
+    }
+    for (; p < textEnd; ++p) {
+        if (*p == '\n') return p + 1;
+        if (*p != '-' && IsWordByte(*p)) return nullptr;
+    }
+    return textEnd;
+}
+
+// ReadMoveHeader: "Move", White's name and Black's name, nothing else.
+bool IsMoveHeader(Text line, Text& white, Text& black) {
+    Words words(line);
+    if (!EqualsName(words.Next(), "Move")) return false;
+    white = words.Next();
+    black = words.Next();
+    return !white.empty() && !black.empty() && words.Next().empty();
+}
+
+// A "Move" header with its rule of dashes on the next line; ruleEnd is where
+// the line after the rule begins. Only a line whose first word begins with
+// m can be a header, which is looked at before the header is read.
+bool TableStartsAt(const Line& line, const char* textEnd, Text& white, Text& black, const char*& ruleEnd) {
+    const char* p = line.begin;
+    while (p < line.end && !IsWordByte(*p)) ++p;
+    if (p == line.end || (Byte(*p) | 0x20) != 'm' || !IsMoveHeader(line.View(), white, black)) return false;
+    if (line.next >= textEnd) return false;
+    const char* const end = RuleEnd(line.next, textEnd);
+    if (end == nullptr) return false;
+    ruleEnd = end;
+    return true;
+}
+
+// The words of a " vs. " line that must begin with the table's players'
+// names, read as NamesThePlayers reads them: the word just before " vs. "
+// (without White's rating in parentheses and without an opening
+// parenthesis) and the word after it up to a blank or a parenthesis.
+void NamedWords(Text line, size_t vs, Text& before, Text& after) {
+    Text left = TrimRight(line.substr(0, vs));
+    if (!left.empty() && left.back() == ')') {
+        size_t open = left.rfind('(');
+        if (open != Text::npos) left = TrimRight(left.substr(0, open));
+    }
+    size_t start = left.size();
+    while (start > 0 && !IsBlank(left[start - 1])) --start;
+    before = left.substr(start);
+    while (!before.empty() && before.front() == '(') before.remove_prefix(1);
+    Text right = TrimLeft(line.substr(vs + 5));
+    size_t n = 0;
+    while (n < right.size() && !IsBlank(right[n]) && right[n] != '(' && right[n] != ')') ++n;
+    after = right.substr(0, n);
+}
+
+// The longest start of a that b begins with as well, letter case ignored.
+Text CommonStart(Text a, Text b) {
+    size_t n = 0;
+    while (n < a.size() && n < b.size() && FoldByte(Byte(a[n])) == FoldByte(Byte(b[n]))) ++n;
+    return a.substr(0, n);
+}
+
+// The names that the " vs. " lines before the rows give, kept as the
+// longest start that all their words before " vs. " share and the one that
+// all their words after it share: a name begins every one of those words
+// exactly when it begins the shared start, so the lines need not be kept
+// until the table's header tells the names.
+struct NamesGiven {
+    bool any = false;
+    Text before, after;
+
+    void Add(Text line, size_t vs) {
+        Text b, a;
+        NamedWords(line, vs, b, a);
+        before = any ? CommonStart(before, b) : b;
+        after = any ? CommonStart(after, a) : a;
+        any = true;
+    }
+    bool Name(Text white, Text black) const {
+        return !any || (StartsWithFold(before, white) && StartsWithFold(after, black));
+    }
+};
+
+// What the lines before the rows say of the table.
+struct BeforeRows {
+    TableSetting setting;
+    size_t playersVs = 0;  // where " vs. " begins in the players' line
+    const char* rowsStart = nullptr;  // where the line after the rule begins
+};
+
+// Finds the header and its rule; the nearest " vs. " line before them is
+// the players' line, and the line after it names the match; names gathers
+// what every " vs. " line up to the header gives. False when the text holds
+// no table, or when a line before it shows another mail.
+bool ReadBeforeRows(const char* textBegin, const char* textEnd, BeforeRows& before, NamesGiven& names) {
+    TableSetting& setting = before.setting;
+    bool afterPlayers = false;
+    for (const char* p = textBegin; p < textEnd;) {
+        LineSigns signs;
+        const Line line = ScanLine(p, textEnd, signs);
+        if (signs.subject || BeginsMailHeader(line)) return false;
+        const size_t vs = signs.vs != nullptr ? static_cast<size_t>(signs.vs - line.begin) : 0;
+        if (signs.vs != nullptr) names.Add(line.View(), vs);
+        if (TableStartsAt(line, textEnd, setting.headerWhite, setting.headerBlack, before.rowsStart)) return true;
+        if (afterPlayers) {
+            setting.matchText = line.View();
+            setting.haveMatch = true;
+        }
+        afterPlayers = false;
+        if (signs.vs != nullptr) {
+            setting.playersText = line.View();
+            setting.havePlayers = true;
+            setting.haveMatch = false;
+            before.playersVs = vs;
+            afterPlayers = true;
+        }
+        p = line.next;
+    }
+    return false;
+}
+
+// ---- the rows and the end line ----
 
 // The moves of the table, in order. The held moves are plain pairs of
 // pointer and length, left unset until added: an array of views would be
@@ -59,6 +645,122 @@ private:
     size_t count_ = 0;
 };
 
+// The words of a row line of fewer than 64 bytes, from a map of them: a bit
+// for each byte of the line that is part of a word. Each word is taken from
+// the map with a few bit operations, none of which waits for the word
+// before it, as a byte-by-byte walk along the line would.
+class MappedWords {
+public:
+    // Maps the line that begins at p, before end; false when it holds 64
+    // bytes or more before its LF (or the text's end). length is then the
+    // line's length without its LF.
+    bool Map(const char* p, const char* end, size_t& length) {
+        line_ = p;
+        bits_ = 0;
+        size_t k = 0;
+#if QUENDAL_TEXT_GAME_SSE2
+        for (; k < 64 && end - (p + k) >= 16; k += 16) {
+            bits_ |= static_cast<uint64_t>(WordMask16(p + k)) << k;
+            const uint32_t lf = ByteMask16(p + k, '\n');
+            if (lf != 0) return Ends(k + static_cast<size_t>(__builtin_ctz(lf)), length);
+        }
+#endif
+        for (; k < 64; k += 8) {
+            const char* const block = p + k;
+            if (end - block < 8) {
+                // The text's last bytes, one by one: at most 63 in all.
+                const size_t left = static_cast<size_t>(end - block);
+                for (size_t i = 0; i < left; ++i) {
+                    if (block[i] == '\n') return Ends(k + i, length);
+                    bits_ |= static_cast<uint64_t>(IsWordByte(block[i]) ? 1 : 0) << (k + i);
+                }
+                return Ends(k + left, length);
+            }
+            const uint64_t v = Load8(block);
+            bits_ |= MarkBits(WordBytes(v)) << k;
+            const uint64_t lf = FirstZeroBytes(v ^ Every('\n'));
+            if (lf != 0) return Ends(k + FirstMarked(lf), length);
+        }
+        return false;
+    }
+
+    // The next word: the lowest run of bits. Adding the run's lowest bit
+    // clears it and sets the bit after it (there is one: the line is
+    // shorter than 64 bytes).
+    Text Next() {
+        if (bits_ == 0) return Text();
+        const unsigned start = static_cast<unsigned>(__builtin_ctzll(bits_));
+        const uint64_t after = bits_ + (bits_ & (0 - bits_));
+        const unsigned stop = static_cast<unsigned>(__builtin_ctzll(after));
+        bits_ &= after;
+        return Text(line_ + start, stop - start);
+    }
+
+private:
+    // The bits of the bytes after the line's end are dropped.
+    bool Ends(size_t n, size_t& length) {
+        length = n;
+        bits_ &= (static_cast<uint64_t>(1) << n) - 1;
+        return true;
+    }
+
+    const char* line_ = nullptr;
+    uint64_t bits_ = 0;
+};
+
+// The words of a longer row line, read byte by byte from p, which ends at
+// the line's LF (or the text's end) once they are all read.
+class WalkedWords {
+public:
+    WalkedWords(const char* p, const char* end) : p_(p), end_(end) {}
+    Text Next() { return NextRowWord(p_, end_); }
+
+private:
+    const char* p_;
+    const char* end_;
+};
+
+// A row as ReadRow reads it, its words taken from words in turn.
+template <class Words>
+RowKind ReadRowWords(Words& words, long expected, Text& white, Text& black) {
+    const Text number = words.Next();
+    // Each result that begins with a digit has '-' or '/' after it.
+    if (number.empty() || !IsDigit(number[0]) ||
+        (number.size() >= 3 && (number[1] == '-' || number[1] == '/') && IsResultToken(number)))
+        return RowKind::NotRow;
+    const size_t digits = number.size() - 1;
+    if (number[digits] != '.' || digits > MAX_NUMBER_DIGITS) return RowKind::Broken;
+    long value = 0;
+    for (size_t i = 0; i < digits; ++i) {
+        if (!IsDigit(number[i])) return RowKind::Broken;
+        value = value * 10 + (number[i] - '0');
+    }
+    if (value != expected) return RowKind::Broken;
+    white = words.Next();
+    if (!IsMoveWord(white)) return RowKind::Broken;
+    Text word = words.Next();
+    if (IsClockWord(word)) word = words.Next();
+    if (word.empty()) return RowKind::WhiteOnly;
+    if (!IsMoveWord(word)) return RowKind::Broken;
+    black = word;
+    word = words.Next();
+    if (IsClockWord(word)) word = words.Next();
+    return word.empty() ? RowKind::Full : RowKind::Broken;
+}
+
+// The row that begins at p; next is where the line after it begins.
+RowKind ReadRowAt(const char* p, const char* end, long expected, Text& white, Text& black, const char*& next) {
+    MappedWords mapped;
+    size_t length = 0;
+    if (mapped.Map(p, end, length)) {
+        next = p + length < end ? p + length + 1 : end;
+        return ReadRowWords(mapped, expected, white, black);
+    }
+    next = LineAt(p, end).next;
+    WalkedWords walked(p, end);
+    return ReadRowWords(walked, expected, white, black);
+}
+
 // "{end text} result", or the result alone; the end text's words are read
 // from comment when the game is written.
 struct EndLine {
@@ -76,23 +778,24 @@ bool ReadEndLine(Text line, EndLine& endLine) {
         endLine.hasComment = true;
         rest.remove_prefix(close + 1);
     }
-    endLine.result = NextWord(rest);
-    return IsResultToken(endLine.result) && NextWord(rest).empty();
+    Words words(rest);
+    endLine.result = words.Next();
+    return IsResultToken(endLine.result) && words.Next().empty();
 }
 
-// The rows, numbered from 1 without a gap (only the last may hold White's
-// move alone), then the end line with the result, after blank lines if any.
-// rowsEnd is where the line after the last row begins. False when a row is
-// broken or the end line is missing.
-bool ReadRows(LineCursor& cursor, MoveList& moves, EndLine& endLine, size_t& rowsEnd) {
+// The rows from p, numbered from 1 without a gap (only the last may hold
+// White's move alone), then the end line with the result, after blank lines
+// if any. rowsEnd is where the line after the last row begins. False when a
+// row is broken or the end line is missing.
+bool ReadRows(const char* p, const char* textEnd, MoveList& moves, EndLine& endLine, const char*& rowsEnd) {
     long expected = 1;
     bool whiteAlone = false;
-    Text line;
-    bool haveLine = false;
-    rowsEnd = cursor.pos;
-    while ((haveLine = cursor.Next(line))) {
+    rowsEnd = p;
+    for (;;) {
+        if (p >= textEnd) return false;
         Text white, black;
-        const RowKind kind = ReadRow(line, expected, white, black);
+        const char* next = nullptr;
+        const RowKind kind = ReadRowAt(p, textEnd, expected, white, black, next);
         if (kind == RowKind::NotRow) break;
         if (kind == RowKind::Broken || whiteAlone) return false;
         moves.Add(white);
@@ -102,36 +805,66 @@ bool ReadRows(LineCursor& cursor, MoveList& moves, EndLine& endLine, size_t& row
             whiteAlone = true;
         }
         ++expected;
-        rowsEnd = cursor.pos;
+        p = next;
+        rowsEnd = p;
     }
-    while (haveLine && IsBlankLine(line)) haveLine = cursor.Next(line);
-    return haveLine && ReadEndLine(line, endLine);
+    Line line = LineAt(p, textEnd);
+    while (IsBlankLine(line.View())) {
+        if (line.next >= textEnd) return false;
+        line = LineAt(line.next, textEnd);
+    }
+    return ReadEndLine(line.View(), endLine);
 }
 
-// Whether a line that is no row of the table shows more than the game: the
-// envelope line or a header of another mail, a Subject, or a players' line
-// that names other players.
-bool LineHoldsMore(Text line, Text white, Text black) {
-    for (const char* header : MAIL_HEADERS) {
-        if (StartsWithFold(line, header)) return true;
-    }
-    if (FindFold(line, "subject:") != Text::npos) return true;
-    return FindFold(line, " vs. ") != Text::npos && !NamesThePlayers(line, white, black);
-}
-
-// The text around the rows [rowsStart, rowsEnd), line by line.
-bool HoldsMoreThanTheGame(Text text, size_t rowsStart, size_t rowsEnd, Text white, Text black) {
-    LineCursor before{text.substr(0, rowsStart)};
-    LineCursor after{text};
-    after.pos = rowsEnd;
-    Text line;
-    while (before.Next(line)) {
-        if (LineHoldsMore(line, white, black)) return true;
-    }
-    while (after.Next(line)) {
-        if (LineHoldsMore(line, white, black)) return true;
+// Whether the lines from p on (those after the rows) show more than the
+// game: another mail, a players' line that names other players, or a
+// second table, which converting the first one only would lose.
+bool HoldsMoreAfterRows(const char* p, const char* textEnd, Text white, Text black) {
+    while (p < textEnd) {
+        LineSigns signs;
+        const Line line = ScanLine(p, textEnd, signs);
+        if (signs.subject || BeginsMailHeader(line)) return true;
+        if (signs.vs != nullptr) {
+            Text before, after;
+            NamedWords(line.View(), static_cast<size_t>(signs.vs - line.begin), before, after);
+            if (!StartsWithFold(before, white) || !StartsWithFold(after, black)) return true;
+        }
+        Text otherWhite, otherBlack;
+        const char* ruleEnd = nullptr;
+        if (TableStartsAt(line, textEnd, otherWhite, otherBlack, ruleEnd)) return true;
+        p = line.next;
     }
     return false;
+}
+
+// ---- the players' line, the date and the match ----
+
+// ReadPlayersLine with the place of " vs. " known.
+bool ReadPlayers(Text line, size_t vs, PlayersLine& players) {
+    Text left = TrimRight(line.substr(0, vs));
+    if (!left.empty() && left.back() == ')') {
+        size_t open = left.rfind('(');
+        if (open == Text::npos) return false;
+        players.whiteRating = left.substr(open + 1, left.size() - open - 2);
+        left = TrimRight(left.substr(0, open));
+    }
+    size_t start = left.size();
+    while (start > 0 && !IsBlank(left[start - 1])) --start;
+    players.white = left.substr(start);
+
+    Text right = TrimLeft(line.substr(vs + 5));
+    size_t n = 0;
+    while (n < right.size() && !IsBlank(right[n]) && right[n] != '(') ++n;
+    players.black = right.substr(0, n);
+    right = TrimLeft(right.substr(n));
+    if (!right.empty() && right.front() == '(') {
+        size_t close = right.find(')');
+        if (close == Text::npos) return false;
+        players.blackRating = right.substr(1, close - 1);
+        right = TrimLeft(right.substr(close + 1));
+    }
+    if (right.substr(0, 3) == "---") players.dateText = TrimLeft(TrimRight(right.substr(3)));
+    return !players.white.empty() && !players.black.empty();
 }
 
 void PutTwoDigits(char* at, long value) {
@@ -163,10 +896,23 @@ bool ReadNumericDate(Text word, char (&date)[DATE_SIZE]) {
     return true;
 }
 
+// ReadSmallNumber, read here: a number of at most six digits, and nothing
+// else.
+bool ReadNumber(Text t, long& value) {
+    if (t.empty() || t.size() > MAX_NUMBER_DIGITS) return false;
+    long read = 0;
+    for (char c : t) {
+        if (!IsDigit(c)) return false;
+        read = read * 10 + (c - '0');
+    }
+    value = read;
+    return true;
+}
+
 // The words of a date, without the commas after them; a word of commas
 // alone is no word.
-Text NextDateWord(Text& rest) {
-    for (Text w = NextWord(rest); !w.empty(); w = NextWord(rest)) {
+Text NextDateWord(Words& words) {
+    for (Text w = words.Next(); !w.empty(); w = words.Next()) {
         while (!w.empty() && w.back() == ',') w.remove_suffix(1);
         if (!w.empty()) return w;
     }
@@ -174,28 +920,25 @@ Text NextDateWord(Text& rest) {
 }
 
 // Sun Mar 23, 3:28 CST 1997: an optional weekday, the month, the day, and the
-// first four-digit word after them as the year.
-bool ReadWordDate(Text text, char (&date)[DATE_SIZE]) {
-    Text rest = text;
-    Text first = NextDateWord(rest);
+// first four-digit word after them as the year; firstWord is the text's
+// first word, rest its words after it.
+bool ReadWordDate(Text firstWord, Words& rest, char (&date)[DATE_SIZE]) {
+    Text first = firstWord;
+    while (!first.empty() && first.back() == ',') first.remove_suffix(1);
+    if (first.empty()) first = NextDateWord(rest);
     bool weekday = false;
-    if (!first.empty()) {
-        for (const char* name : WEEKDAY_ABBREVS) {
-            if (EqualsFold(first, name)) {
-                weekday = true;
-                break;
-            }
-        }
-    }
+    const uint32_t firstKey = WordKey(first);
+    for (uint32_t key : DATE_NAMES.weekdays) weekday = weekday || key == firstKey;
     const Text monthWord = weekday ? NextDateWord(rest) : first;
     const Text dayWord = NextDateWord(rest);
     if (monthWord.empty() || dayWord.empty()) return false;
     long month = 0;
+    const uint32_t monthKey = WordKey(monthWord);
     for (long m = 0; m < 12; ++m) {
-        if (EqualsFold(monthWord, MONTH_ABBREVS[m])) month = m + 1;
+        if (DATE_NAMES.months[m] == monthKey) month = m + 1;
     }
     long day = 0;
-    if (month == 0 || dayWord.size() > 2 || !ReadSmallNumber(dayWord, day) || !ValidDate(month, day)) return false;
+    if (month == 0 || dayWord.size() > 2 || !ReadNumber(dayWord, day) || !ValidDate(month, day)) return false;
     for (Text y = NextDateWord(rest); !y.empty(); y = NextDateWord(rest)) {
         if (y.size() == 4 && IsDigits(y)) {
             PutDate(date, y, month, day);
@@ -206,8 +949,9 @@ bool ReadWordDate(Text text, char (&date)[DATE_SIZE]) {
 }
 
 void GameDate(Text dateText, char (&date)[DATE_SIZE]) {
-    Text rest = dateText;
-    if (ReadNumericDate(NextWord(rest), date) || ReadWordDate(dateText, date)) return;
+    Words words(dateText);
+    const Text first = words.Next();
+    if (ReadNumericDate(first, date) || ReadWordDate(first, words, date)) return;
     std::memcpy(date, "????.??.??", DATE_SIZE);
 }
 
@@ -221,18 +965,43 @@ struct MatchLine {
 };
 
 bool IsVariantWord(Text word) {
+    const unsigned char first = FoldByte(Byte(word[0]));
     for (const char* variant : VARIANT_KINDS) {
-        const size_t n = std::strlen(variant);
-        if (word.size() >= n && EqualsFold(word.substr(0, n), variant)) return true;
+        if (first == Byte(variant[0]) && StartsWithName(word, variant)) return true;
     }
     return false;
 }
 
+// Where the first label ends in line, or npos: a label ends in its only
+// colon, so its places are found through the line's colons, in their order.
+size_t FindLabel(Text line, Text label) {
+    const char* const begin = line.data();
+    const char* const end = begin + line.size();
+    for (const char* p = begin + label.size() - 1; p < end;) {
+        const char* colon = FindByte(p, static_cast<size_t>(end - p), ':');
+        if (colon == nullptr) break;
+        const char* const start = colon + 1 - label.size();
+        if (FoldByte(Byte(*start)) == Byte(label[0]) && EqualsFolded(start, label.data(), label.size()))
+            return static_cast<size_t>(colon + 1 - begin);
+        p = colon + 1;
+    }
+    return Text::npos;
+}
+
+// The number after label and the unit word after that number.
+bool ReadClockPart(Text line, Text label, Text unit, long& value) {
+    const size_t after = FindLabel(line, label);
+    if (after == Text::npos) return false;
+    Text rest = line.substr(after);
+    const Text number = NextWordOf(rest);
+    return ReadNumber(number, value) && StartsWithFold(NextWordOf(rest), unit);
+}
+
 // "Rated Blitz match, initial time: 3 minutes, increment: 0 seconds."
 void ReadMatchLine(Text line, MatchLine& match) {
-    Text rest = line;
+    Words words(line);
     Text last;
-    for (Text w = NextWord(rest); !w.empty(); w = NextWord(rest)) {
+    for (Text w = words.Next(); !w.empty(); w = words.Next()) {
         Text bare = w;
         while (!bare.empty() && (bare.back() == ',' || bare.back() == '.' || bare.back() == ':'))
             bare.remove_suffix(1);
@@ -248,113 +1017,179 @@ void ReadMatchLine(Text line, MatchLine& match) {
                   ReadClockPart(line, "increment:", "sec", match.seconds);
 }
 
-// Appends the decimal digits of value (not negative).
-void PutNumber(std::string& pgn, long value) {
+// ---- writing the game ----
+
+// The game as it is written: bytes are put through a plain pointer into a
+// buffer on the stack, which goes to the caller's string whenever the next
+// piece might not fit and at the end. A writer asks for room for the most
+// its piece can take, writes it, and says where it stopped.
+class PgnBuffer {
+public:
+    explicit PgnBuffer(std::string& pgn) : pgn_(pgn) {}
+
+    char* Room(size_t most) {
+        if (PGN_BUFFER - used_ < most) Flush();
+        return bytes_ + used_;
+    }
+    void Wrote(char* end) { used_ = static_cast<size_t>(end - bytes_); }
+    void Flush() {
+        pgn_.append(bytes_, used_);
+        used_ = 0;
+    }
+
+private:
+    std::string& pgn_;
+    size_t used_ = 0;
+    char bytes_[PGN_BUFFER];
+};
+
+// The marks (0x80) of the first n bytes of eight (n at most 8).
+inline uint64_t FirstBytes(size_t n) { return n >= 8 ? ~static_cast<uint64_t>(0) : (static_cast<uint64_t>(1) << (8 * n)) - 1; }
+
+// Copies the n bytes at from to to, with a backslash before each " and \,
+// in lower case when lower is set; gives the end of what it wrote. Eight
+// bytes are taken at once while eight can be read before bound: a block
+// without a quote or a backslash among its bytes of the value is written
+// whole, the room of a tag holding the few bytes that may follow the
+// value's end.
+inline char* PutEscaped(char* to, const char* from, size_t n, bool lower, const char* bound) {
+    const char* const end = from + n;
+    while (from < end && bound - from >= 8) {
+        const size_t take = end - from < 8 ? static_cast<size_t>(end - from) : 8;
+        uint64_t v = Load8(from);
+        // FirstZeroBytes marks a byte only at or after a quote or backslash,
+        // so a mark among the value's bytes shows one of them there.
+        if (((FirstZeroBytes(v ^ Every('"')) | FirstZeroBytes(v ^ Every('\\'))) & FirstBytes(take)) != 0) break;
+        if (lower) v = LowerCase8(v);
+        std::memcpy(to, &v, sizeof v);
+        to += take;
+        from += take;
+    }
+    for (; from < end; ++from) {
+        const char c = *from;
+        *to = '\\';
+        to += (c == '"' || c == '\\') ? 1 : 0;
+        *to++ = lower ? static_cast<char>(FoldByte(Byte(c))) : c;
+    }
+    return to;
+}
+
+inline char* Put(char* to, Text text) {
+    std::memcpy(to, text.data(), text.size());
+    return to + text.size();
+}
+
+// The decimal digits of value (not negative).
+char* PutNumber(char* to, long value) {
     char digits[24];
     size_t n = 0;
     do {
         digits[n++] = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    while (n > 0) pgn += digits[--n];
+    while (n > 0) *to++ = digits[--n];
+    return to;
 }
 
 // The tag pairs are written one after another; a value too long for a PGN
 // string ends the writing.
 class TagWriter {
 public:
-    explicit TagWriter(std::string& pgn) : pgn_(pgn) {}
+    // textEnd: the end of the text, which the values read from it may be
+    // read up to.
+    TagWriter(PgnBuffer& pgn, const char* textEnd) : pgn_(pgn), textEnd_(textEnd) {}
 
-    // [name "value"] with " and \ escaped.
-    void Tag(const char* name, Text value) {
-        size_t escaped = value.size();
-        for (char c : value) escaped += (c == '"' || c == '\\') ? 1 : 0;
-        if (!Open(name, escaped)) return;
-        for (char c : value) {
-            if (c == '"' || c == '\\') pgn_ += '\\';
-            pgn_ += c;
-        }
-        Close();
-    }
+    // [name "value"] with " and \ escaped (and the value in lower case when
+    // lower is set). A value of more than MAX_TAG_VALUE bytes cannot fit
+    // once escaped, so at most twice that is ever written. Only the value's
+    // own bytes are read.
+    void Tag(Text name, Text value, bool lower = false) { Value(name, value, lower, value.data() + value.size()); }
+
+    // Tag of a value that is a piece of the text.
+    void TextTag(Text name, Text value, bool lower = false) { Value(name, value, lower, textEnd_); }
 
     // The Event of a named match: its words in lower case, one blank
-    // after each, then "match".
+    // after each, then "match". A word that would take the value past
+    // MAX_TAG_VALUE bytes even unescaped is not written, so the value
+    // stays within the room of a tag.
     void EventTag(Text words) {
-        size_t length = 5;
-        Text rest = words;
-        for (Text w = NextWord(rest); !w.empty(); w = NextWord(rest)) {
-            length += w.size() + 1;
-            for (char c : w) length += (c == '"' || c == '\\') ? 1 : 0;
-        }
-        if (!Open("Event", length)) return;
-        rest = words;
-        for (Text w = NextWord(rest); !w.empty(); w = NextWord(rest)) {
-            for (char c : w) {
-                if (c == '"' || c == '\\') pgn_ += '\\';
-                pgn_ += static_cast<char>(FoldByte(static_cast<unsigned char>(c)));
+        if (!fits_) return;
+        char* const valueStart = Open("Event");
+        char* to = valueStart;
+        Words rest(words);
+        for (Text w = rest.Next(); !w.empty(); w = rest.Next()) {
+            if (static_cast<size_t>(to - valueStart) + w.size() + 1 > MAX_TAG_VALUE) {
+                fits_ = false;
+                return;
             }
-            pgn_ += ' ';
+            to = PutEscaped(to, w.data(), w.size(), true, textEnd_);
+            *to++ = ' ';
         }
-        pgn_ += "match";
-        Close();
-    }
-
-    // A value written in lower case (the variant: no quote or backslash can
-    // begin a variant's name, but the rest of the word may hold them).
-    void LowerTag(const char* name, Text value) {
-        size_t escaped = value.size();
-        for (char c : value) escaped += (c == '"' || c == '\\') ? 1 : 0;
-        if (!Open(name, escaped)) return;
-        for (char c : value) {
-            if (c == '"' || c == '\\') pgn_ += '\\';
-            pgn_ += static_cast<char>(FoldByte(static_cast<unsigned char>(c)));
-        }
-        Close();
+        Close(valueStart, Put(to, "match"));
     }
 
     // TimeControl: "-" without any time, else seconds "+" increment.
     void TimeControlTag(long minutes, long seconds) {
-        if (!Open("TimeControl", 1)) return;
+        if (!fits_) return;
+        char* const valueStart = Open("TimeControl");
+        char* to = valueStart;
         if (minutes == 0 && seconds == 0) {
-            pgn_ += '-';
+            *to++ = '-';
         } else {
-            PutNumber(pgn_, minutes * 60);
-            pgn_ += '+';
-            PutNumber(pgn_, seconds);
+            to = PutNumber(to, minutes * 60);
+            *to++ = '+';
+            to = PutNumber(to, seconds);
         }
-        Close();
+        Close(valueStart, to);
     }
 
     bool Fits() const { return fits_; }
 
 private:
-    bool Open(const char* name, size_t valueLength) {
-        if (!fits_) return false;
-        if (valueLength > MAX_TAG_VALUE) {
+    void Value(Text name, Text value, bool lower, const char* bound) {
+        if (!fits_) return;
+        if (value.size() > MAX_TAG_VALUE) {
             fits_ = false;
-            return false;
+            return;
         }
-        pgn_ += '[';
-        pgn_ += name;
-        pgn_ += " \"";
-        return true;
+        char* valueStart = Open(name);
+        Close(valueStart, PutEscaped(valueStart, value.data(), value.size(), lower, bound));
     }
-    void Close() { pgn_ += "\"]\r\n"; }
 
-    std::string& pgn_;
+    // [name " in room for a whole tag pair; gives where the value begins.
+    char* Open(Text name) {
+        char* to = pgn_.Room(TAG_ROOM);
+        *to++ = '[';
+        to = Put(to, name);
+        *to++ = ' ';
+        *to++ = '"';
+        return to;
+    }
+    void Close(char* valueStart, char* valueEnd) {
+        if (static_cast<size_t>(valueEnd - valueStart) > MAX_TAG_VALUE) {
+            fits_ = false;
+            return;
+        }
+        pgn_.Wrote(Put(valueEnd, "\"]\r\n"));
+    }
+
+    PgnBuffer& pgn_;
+    const char* textEnd_;
     bool fits_ = true;
 };
 
 // The seven standard tags, the ratings that are numbers, then Variant and
 // TimeControl unless stripRecentTags; the empty line after them. False when
 // the players' line does not agree with the table or a value is too long.
-bool WriteTags(const TableSetting& setting, const EndLine& endLine, bool stripRecentTags, std::string& pgn) {
+bool WriteTags(const BeforeRows& before, const EndLine& endLine, bool stripRecentTags, const char* textEnd,
+               PgnBuffer& pgn) {
+    const TableSetting& setting = before.setting;
     Text white = setting.headerWhite, black = setting.headerBlack, whiteRating, blackRating;
     char date[DATE_SIZE] = "????.??.??";
     if (setting.havePlayers) {
         PlayersLine players;
-        if (!ReadPlayersLine(setting.playersText, players) || !StartsWithFold(players.white, setting.headerWhite) ||
-            !StartsWithFold(players.black, setting.headerBlack))
+        if (!ReadPlayers(setting.playersText, before.playersVs, players) ||
+            !StartsWithFold(players.white, setting.headerWhite) || !StartsWithFold(players.black, setting.headerBlack))
             return false;
         white = players.white;
         black = players.black;
@@ -365,112 +1200,169 @@ bool WriteTags(const TableSetting& setting, const EndLine& endLine, bool stripRe
     MatchLine match;
     if (setting.haveMatch) ReadMatchLine(setting.matchText, match);
 
-    TagWriter tags(pgn);
+    TagWriter tags(pgn, textEnd);
     if (match.named) {
         tags.EventTag(match.eventWords);
     } else {
         tags.Tag("Event", "?");
     }
     tags.Tag("Site", "?");
-    tags.Tag("Date", date);
+    tags.Tag("Date", Text(date, DATE_SIZE - 1));
     tags.Tag("Round", "-");
-    tags.Tag("White", white);
-    tags.Tag("Black", black);
-    tags.Tag("Result", endLine.result);
-    if (IsRatingNumber(whiteRating)) tags.Tag("WhiteElo", whiteRating);
-    if (IsRatingNumber(blackRating)) tags.Tag("BlackElo", blackRating);
-    if (!stripRecentTags && !match.variant.empty()) tags.LowerTag("Variant", match.variant);
+    tags.TextTag("White", white);
+    tags.TextTag("Black", black);
+    tags.TextTag("Result", endLine.result);
+    if (IsRatingNumber(whiteRating)) tags.TextTag("WhiteElo", whiteRating);
+    if (IsRatingNumber(blackRating)) tags.TextTag("BlackElo", blackRating);
+    if (!stripRecentTags && !match.variant.empty()) tags.TextTag("Variant", match.variant, true);
     if (!stripRecentTags && match.clock) tags.TimeControlTag(match.minutes, match.seconds);
     if (!tags.Fits()) return false;
-    pgn += "\r\n";
+    pgn.Wrote(Put(pgn.Room(2), "\r\n"));
     return true;
 }
 
-// A token of at most MAX_MOVETEXT_LINE characters built in place: longer
-// ones are cut, and then never written (Add refuses them).
-class Token {
+// MovetextWriter's layout, written into the buffer: a token goes on the
+// line after a blank, or on a new line when it would take the line past
+// MAX_MOVETEXT_LINE characters.
+class MovetextLines {
 public:
-    void Put(char c) {
-        if (n_ < sizeof bytes_) bytes_[n_] = c;
-        ++n_;
+    explicit MovetextLines(PgnBuffer& pgn) : pgn_(pgn) {}
+
+    // Where a token of n bytes (at most MAX_MOVETEXT_LINE) is to be written;
+    // End takes the place after it.
+    char* Start(size_t n) {
+        char* to = pgn_.Room(MAX_MOVETEXT_LINE + 2);
+        if (column_ > 0) {
+            if (column_ + 1 + n > MAX_MOVETEXT_LINE) {
+                *to++ = '\r';
+                *to++ = '\n';
+                column_ = 0;
+            } else {
+                *to++ = ' ';
+                ++column_;
+            }
+        }
+        column_ += n;
+        return to;
     }
-    void Put(Text t) {
-        for (char c : t) Put(c);
+    void End(char* to) { pgn_.Wrote(to); }
+
+    bool Add(Text token) {
+        if (token.size() > MAX_MOVETEXT_LINE) return false;
+        End(Put(Start(token.size()), token));
+        return true;
     }
-    Text View() const { return n_ <= sizeof bytes_ ? Text(bytes_, n_) : Text(overlong_, sizeof overlong_); }
 
 private:
-    char bytes_[MAX_MOVETEXT_LINE];
-    size_t n_ = 0;
-    static constexpr char overlong_[MAX_MOVETEXT_LINE + 1] = {};  // stands for a token that is too long
+    PgnBuffer& pgn_;
+    size_t column_ = 0;  // characters on the line being written
+};
+
+// The row numbers of the movetext as text ("1.", "2.", ...), counted up in
+// place: the digits end just before the full stop at the end of text_ and
+// grow to the left.
+class RowNumber {
+public:
+    RowNumber() {
+        text_[sizeof text_ - 2] = '1';
+        text_[sizeof text_ - 1] = '.';
+    }
+    Text View() const { return Text(text_ + start_, sizeof text_ - start_); }
+    void Next() {
+        size_t i = sizeof text_ - 1;  // the full stop
+        while (i > start_ && text_[i - 1] == '9') text_[--i] = '0';
+        if (i > start_) {
+            ++text_[i - 1];
+        } else if (start_ > 0) {
+            // All nines: one digit more. The rows end before 1000000, so
+            // there is always room for it.
+            text_[--start_] = '1';
+        }
+    }
+
+private:
+    char text_[MAX_NUMBER_DIGITS + 2];
+    size_t start_ = sizeof text_ - 2;  // where the first digit is
 };
 
 // The moves with their numbers, the end text as a comment (whole on one
 // line when it fits in one, else broken between its words) and the result.
 // False when a token is longer than a movetext line.
-bool WriteMoves(const MoveList& moves, const EndLine& endLine, std::string& pgn) {
-    MovetextWriter movetext(pgn);
+bool WriteMoves(const MoveList& moves, const EndLine& endLine, const char* textEnd, PgnBuffer& pgn) {
+    MovetextLines movetext(pgn);
+    RowNumber number;
     for (size_t i = 0; i < moves.Count(); ++i) {
         if (i % 2 == 0) {
-            char number[24];
-            size_t n = 0;
-            for (size_t v = i / 2 + 1; v != 0; v /= 10) number[n++] = static_cast<char>('0' + v % 10);
-            Token token;
-            while (n > 0) token.Put(number[--n]);
-            token.Put('.');
-            if (!movetext.Add(token.View())) return false;
+            movetext.Add(number.View());
+            number.Next();
         }
-        if (!movetext.Add(moves[i])) return false;
+        // A move is at most seven bytes long; it is copied as the eight
+        // bytes from its start when the text holds them, which the room
+        // for a token holds as well.
+        const Text move = moves[i];
+        if (move.size() <= 8 && textEnd - move.data() >= 8) {
+            char* const to = movetext.Start(move.size());
+            const uint64_t bytes = Load8(move.data());
+            std::memcpy(to, &bytes, sizeof bytes);
+            movetext.End(to + move.size());
+        } else if (!movetext.Add(move)) {
+            return false;
+        }
     }
     if (endLine.hasComment) {
         size_t words = 0, length = 2;  // the braces
-        Text rest = endLine.comment;
-        for (Text w = NextWord(rest); !w.empty(); w = NextWord(rest)) length += w.size() + (words++ == 0 ? 0 : 1);
-        rest = endLine.comment;
+        Words counted(endLine.comment);
+        for (Text w = counted.Next(); !w.empty(); w = counted.Next()) length += w.size() + (words++ == 0 ? 0 : 1);
+        Words rest(endLine.comment);
         if (length <= MAX_MOVETEXT_LINE || words < 2) {
-            Token comment;
-            comment.Put('{');
+            if (length > MAX_MOVETEXT_LINE) return false;
+            char* to = movetext.Start(length);
+            *to++ = '{';
             size_t i = 0;
-            for (Text w = NextWord(rest); !w.empty(); w = NextWord(rest)) {
-                if (i++ > 0) comment.Put(' ');
-                comment.Put(w);
+            for (Text w = rest.Next(); !w.empty(); w = rest.Next()) {
+                if (i++ > 0) *to++ = ' ';
+                to = Put(to, w);
             }
-            comment.Put('}');
-            if (!movetext.Add(comment.View())) return false;
+            *to++ = '}';
+            movetext.End(to);
         } else {
             size_t i = 0;
-            for (Text w = NextWord(rest); !w.empty(); w = NextWord(rest), ++i) {
-                Token token;
-                if (i == 0) token.Put('{');
-                token.Put(w);
-                if (i + 1 == words) token.Put('}');
-                if (!movetext.Add(token.View())) return false;
+            for (Text w = rest.Next(); !w.empty(); w = rest.Next(), ++i) {
+                const bool first = i == 0, last = i + 1 == words;
+                const size_t n = w.size() + (first ? 1 : 0) + (last ? 1 : 0);
+                if (n > MAX_MOVETEXT_LINE) return false;
+                char* to = movetext.Start(n);
+                if (first) *to++ = '{';
+                to = Put(to, w);
+                if (last) *to++ = '}';
+                movetext.End(to);
             }
         }
     }
-    return movetext.Add(endLine.result);
+    if (!movetext.Add(endLine.result)) return false;
+    pgn.Flush();
+    return true;
 }
 
-bool Convert(Text text, bool stripRecentTags, std::string& pgn) {
+bool Convert(const char* begin, const char* end, bool stripRecentTags, std::string& out) {
     // The move table's rule line begins with "--": a text without two dashes
     // in a row holds no table, and is turned down before it is read line by
     // line.
+    const Text text(begin, static_cast<size_t>(end - begin));
     if (text.find("--") == Text::npos) return false;
 
-    LineCursor cursor{text};
-    TableSetting setting;
-    if (!FindTable(cursor, setting)) return false;
-    const size_t rowsStart = cursor.pos;
+    BeforeRows before;
+    NamesGiven names;
+    if (!ReadBeforeRows(begin, end, before, names)) return false;
     MoveList moves;
     EndLine endLine;
-    size_t rowsEnd = 0;
-    if (!ReadRows(cursor, moves, endLine, rowsEnd)) return false;
+    const char* rowsEnd = nullptr;
+    if (!ReadRows(before.rowsStart, end, moves, endLine, rowsEnd)) return false;
     // Converting must never drop text that a reader would miss.
-    if (HoldsAnotherTable(cursor) ||
-        HoldsMoreThanTheGame(text, rowsStart, rowsEnd, setting.headerWhite, setting.headerBlack)) {
-        return false;
-    }
-    return WriteTags(setting, endLine, stripRecentTags, pgn) && WriteMoves(moves, endLine, pgn);
+    const Text white = before.setting.headerWhite, black = before.setting.headerBlack;
+    if (!names.Name(white, black) || HoldsMoreAfterRows(rowsEnd, end, white, black)) return false;
+    PgnBuffer pgn(out);
+    return WriteTags(before, endLine, stripRecentTags, end, pgn) && WriteMoves(moves, endLine, end, pgn);
 }
 
 }  // namespace
@@ -480,7 +1372,7 @@ bool ConvertTextGame(const char* begin, const char* end, bool stripRecentTags, s
     // The game is written after what out holds, which it then replaces; a
     // text that cannot be converted leaves out as it was.
     const size_t kept = out.size();
-    if (!Convert(Text(begin, static_cast<size_t>(end - begin)), stripRecentTags, out)) {
+    if (!Convert(begin, end, stripRecentTags, out)) {
         out.resize(kept);
         return false;
     }

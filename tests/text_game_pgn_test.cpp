@@ -6,7 +6,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -17,6 +19,12 @@
 #ifndef QUENDAL_SOURCE_DIR
 #define QUENDAL_SOURCE_DIR "."
 #endif
+
+// The fast form as the 32-bit build compiles it, without its SSE2 blocks
+// (tests/text_game_portable_form.cpp).
+namespace portable_form {
+bool ConvertTextGame(const char* begin, const char* end, bool stripRecentTags, std::string& out);
+}  // namespace portable_form
 
 namespace {
 
@@ -616,12 +624,299 @@ TEST(ConvertTextGame, FastFormAgreesWithThePlainForm) {
             const bool plainConverted = ConvertTextGamePlain(copy.get(), copy.get() + text.size(), strip, plain);
             ASSERT_EQ(fastConverted, plainConverted) << "round " << round << "\n" << text;
             ASSERT_EQ(fast, plain) << "round " << round << "\n" << text;
+            std::string portable = round % 3 == 0 ? "a game before" : "";
+            ASSERT_EQ(portable_form::ConvertTextGame(copy.get(), copy.get() + text.size(), strip, portable),
+                      plainConverted)
+                << "eight bytes at a time, round " << round << "\n" << text;
+            ASSERT_EQ(portable, plain) << "eight bytes at a time, round " << round << "\n" << text;
             ++(fastConverted ? converted : refused);
         }
     }
     // Both answers are well represented.
     EXPECT_GT(converted, 1000);
     EXPECT_GT(refused, 1000);
+}
+
+// The fast form's scanners take 8 or 16 bytes at once, map up to 64 bytes
+// of a row or 32 of a line's words into bits, and read the text's last
+// bytes one by one; the texts below put every kind of word, pattern and
+// byte on each side of those edges, and the last bytes of each text are cut
+// off one after another so that every line also meets the text's end.
+// Each is converted on an exact-size buffer by the plain form and by the
+// fast one, as this build runs it and without its SSE2 blocks, with and
+// without stripRecentTags, into an empty string and into one that holds a
+// game.
+class FormsAgree {
+public:
+    void Check(const std::string& text, int cuts = 0) {
+        for (int cut = 0; cut <= cuts && static_cast<size_t>(cut) <= text.size(); ++cut) {
+            const std::string piece = text.substr(0, text.size() - static_cast<size_t>(cut));
+            for (int way = 0; way < 4; ++way) {
+                const bool strip = (way & 1) != 0;
+                std::unique_ptr<char[]> copy(new char[piece.size() + 1]);
+                if (!piece.empty()) piece.copy(copy.get(), piece.size());
+                std::string fast = (way & 2) != 0 ? "a game before" : "";
+                std::string plain = fast;
+                const bool fastConverted = ConvertTextGame(copy.get(), copy.get() + piece.size(), strip, fast);
+                const bool plainConverted = ConvertTextGamePlain(copy.get(), copy.get() + piece.size(), strip, plain);
+                ASSERT_EQ(fastConverted, plainConverted) << Shown(piece);
+                ASSERT_EQ(fast, plain) << Shown(piece);
+                std::string portable = (way & 2) != 0 ? "a game before" : "";
+                ASSERT_EQ(portable_form::ConvertTextGame(copy.get(), copy.get() + piece.size(), strip, portable),
+                          plainConverted)
+                    << "eight bytes at a time\n" << Shown(piece);
+                ASSERT_EQ(portable, plain) << "eight bytes at a time\n" << Shown(piece);
+                ++(fastConverted ? converted : refused);
+            }
+        }
+    }
+    int converted = 0, refused = 0;
+
+private:
+    // The text with its control bytes and bytes of 0x7F and more as \xNN.
+    static std::string Shown(const std::string& text) {
+        std::string shown;
+        for (unsigned char c : text) {
+            if ((c < 0x20 && c != '\n') || c >= 0x7F) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\x%02X", c);
+                shown += hex;
+            } else {
+                shown += static_cast<char>(c);
+            }
+        }
+        return shown;
+    }
+};
+
+std::string Repeat(char c, size_t n) { return std::string(n, c); }
+
+// Rows of every length from 40 to 80 bytes (the map of a row holds 63), the
+// blanks spread over each gap in turn, full rows and a last row of White's
+// move alone, with LF and CR LF ends, the end line right after them or a
+// blank line between.
+TEST(ConvertTextGame, FastFormAgreesOnRowsOfEveryLength) {
+    FormsAgree forms;
+    const char* const ends[] = {"\n", "\r\n"};
+    for (size_t length = 40; length <= 80; ++length) {
+        for (int gap = 0; gap < 4; ++gap) {
+            for (const char* end : ends) {
+                // "  1.  e4  (0:04)  e6  (0:12)" with the blanks of one gap
+                // widened until the row is length bytes long.
+                const char* const words[] = {"1.", "e4", "(0:04)", "e6", "(0:12)"};
+                size_t used = 2;
+                for (const char* w : words) used += std::strlen(w) + 2;
+                std::string row = "  ";
+                for (int w = 0; w < 5; ++w) {
+                    row += words[w];
+                    row += w + 1 < 5 ? Repeat(' ', 2 + (w == gap ? length - used : 0)) : "";
+                }
+                std::string second = row;
+                second.replace(second.find("1."), 2, "2.");
+                const std::string whiteAlone = "  3.  Nc3" + Repeat('\t', length - 9);
+                const std::string head = std::string(PLAYERS) + end + BLITZ + end + end +
+                                         "Move  Anna               Bruno" + end +
+                                         "----  ----------------   ----------------" + end;
+                forms.Check(head + row + end + second + end + "      {Black resigns} 1-0" + end, 12);
+                forms.Check(head + row + end + second + end + whiteAlone + end + end + "1-0", 12);
+                forms.Check(head + row + end + "      {Black resigns} 1-0", 6);
+            }
+        }
+    }
+    // Rules of every length, so that their line end meets each place of a
+    // block, with the row (and its digits) right after it.
+    for (size_t length = 2; length <= 48; ++length) {
+        std::string rule = "--";
+        while (rule.size() < length) rule += rule.size() % 5 == 4 ? ' ' : '-';
+        for (const char* end : {"\n", "\r\n", " \x7F\n"}) {
+            forms.Check(std::string(PLAYERS) + "\n" + BLITZ + "\n\nMove  Anna  Bruno\n" + rule + end +
+                            "1. e4 e6\n2. d4\n1-0",
+                        3);
+            // No rows, the text's end within a block of the rule's end.
+            forms.Check(std::string(PLAYERS) + "\n" + BLITZ + "\n\nMove  Anna  Bruno\n" + rule + end + "1-0", 1);
+        }
+    }
+    EXPECT_GT(forms.converted, 1000);
+    EXPECT_GT(forms.refused, 1000);
+}
+
+// " vs. " and "subject:" (and words of v and j that are neither) at every
+// place of a line of up to 70 bytes, at a line's start and end and across
+// the 8- and 16-byte blocks, in the lines before and after the table, and
+// the words around them of every length for the 32-byte word maps.
+TEST(ConvertTextGame, FastFormAgreesOnSignsAtEveryPlace) {
+    FormsAgree forms;
+    const char* const signs[] = {" vs. ", " VS. ", "vs. ", " vs.", " v s. ", "Subject:", "subJECT:", "subjec:",
+                                 "jjj", "vvv", " Anna vs. Bruno ", " Carl vs. Bruno ", "(Anna vs. Bruno)"};
+    const std::string rows = Crlf(ROWS);
+    for (const char* sign : signs) {
+        for (size_t at = 0; at <= 70; ++at) {
+            const std::string line = Repeat('x', at) + sign + Repeat('y', 70 - at);
+            forms.Check(line + "\r\n" + Mail(PLAYERS, BLITZ, ROWS, "      {Black resigns} 1-0"));
+            forms.Check(Mail(PLAYERS, BLITZ, ROWS, "      {Black resigns} 1-0") + line, 3);
+            forms.Check(Mail(PLAYERS, line, ROWS, "      {Black resigns} 1-0"));
+            forms.Check(Mail(Repeat('a', at) + " " + PLAYERS, BLITZ, ROWS, "      {Black " + line + "} 1-0"));
+        }
+    }
+    EXPECT_GT(forms.converted, 1000);
+    EXPECT_GT(forms.refused, 1000);
+}
+
+// Bytes that are blanks to the reader (NUL, tab, CR, 0x7F) and bytes that
+// are not (0x80, 0xC1, 0xFF, whose low seven bits look like a blank or a
+// capital), next to the words of every line of the game at every place.
+TEST(ConvertTextGame, FastFormAgreesOnUnusualBytesNextToWords) {
+    FormsAgree forms;
+    const std::string base = Mail(PLAYERS, BLITZ,
+                                  "  1.  e4      (0:04)     e6      (0:12)\n"
+                                  "  2.  d4      (0:01)     d5      (0:02)\n",
+                                  "      {Black resigns} 1-0");
+    const char bytes[] = {'\0', '\t', '\r', '\x7F', '\x80', '\xA0', '\xC1', '\xDA', '\xFF', '\x0B'};
+    for (char byte : bytes) {
+        for (size_t at = 0; at <= base.size(); ++at) {
+            std::string text = base;
+            text.insert(at, 1, byte);
+            forms.Check(text);
+            std::string replaced = base;
+            if (at < replaced.size()) {
+                replaced[at] = byte;
+                forms.Check(replaced);
+            }
+        }
+    }
+    EXPECT_GT(forms.converted, 1000);
+    EXPECT_GT(forms.refused, 1000);
+}
+
+// Match lines whose words cross the word maps' 32-byte windows and the
+// 8-byte blocks of the lower-case copy, with capitals and bytes above 0x7F
+// in the Event words, and Event and name values on each side of 255 bytes
+// once escaped (quotes and backslashes counted twice).
+TEST(ConvertTextGame, FastFormAgreesOnLongWordsAndValues) {
+    FormsAgree forms;
+    for (size_t n = 1; n <= 80; ++n) {
+        const std::string word = "Ab" + Repeat('C', n) + "\xC1\xDA";
+        forms.Check(Mail(PLAYERS, "Rated " + word + " Crazyhouse" + Repeat(' ', n % 7) + " match, initial time: " +
+                                      std::to_string(n) + " minutes, increment: 3 seconds.",
+                         ROWS, "      {Black resigns} 1-0"));
+        forms.Check(Mail(PLAYERS, Repeat(' ', n) + "initial time: 2 min increment: 1 sec", ROWS, "      1-0"));
+    }
+    for (size_t n = 230; n <= 262; ++n) {
+        const std::string quoted = std::string("\"") + Repeat('e', n % 3) + "\\";
+        forms.Check(Mail(PLAYERS, Repeat('W', n - 30) + " " + quoted + " Wild match", ROWS, "      1-0"));
+        std::string name = Repeat('A', n - 8) + "\"q\\" + Repeat('n', 5);
+        const std::string table = "Move  " + name + "  Bruno\n----  ----\n";
+        forms.Check(Crlf(name + " (1850) vs. Bruno (1790) --- 1999.09.28\n" + BLITZ + "\n\n" + table + ROWS +
+                         "      {Black resigns} 1-0\n"));
+    }
+    EXPECT_GT(forms.converted, 100);
+    EXPECT_GT(forms.refused, 10);
+}
+
+// An end text of one word and of several, on each side of a token of 79
+// characters and of a line that holds the whole comment.
+TEST(ConvertTextGame, FastFormAgreesOnCommentsAroundTheLineLength) {
+    FormsAgree forms;
+    for (size_t n = 60; n <= 90; ++n) {
+        forms.Check(Mail(PLAYERS, BLITZ, ROWS, "      {" + Repeat('w', n - 2) + "} 1-0"));
+        forms.Check(Mail(PLAYERS, BLITZ, ROWS, "      {Game " + Repeat('w', n - 8) + " end} 1-0"));
+        forms.Check(Mail(PLAYERS, BLITZ, ROWS, "      {" + Repeat('w', n / 2) + "  " + Repeat('x', n / 2) + "} 1/2-1/2"));
+    }
+    EXPECT_GT(forms.converted, 50);
+    EXPECT_GT(forms.refused, 10);
+}
+
+// Each short word of move letters as White's move and as Black's: every
+// word of up to three of these bytes, and many longer ones; and clock
+// times of every short form.
+TEST(ConvertTextGame, FastFormAgreesOnEveryShortMoveWord) {
+    FormsAgree forms;
+    const std::string letters = "aehix0189=+#@OPKQRN-";
+    std::vector<std::string> words;
+    for (char a : letters) {
+        words.push_back(std::string(1, a));
+        for (char b : letters) {
+            words.push_back(std::string(1, a) + b);
+            for (char c : letters) words.push_back(std::string(1, a) + b + c);
+        }
+    }
+    std::mt19937 rng(4711);
+    for (int i = 0; i < 6000; ++i) {
+        std::string word;
+        const size_t length = 4 + rng() % 5;
+        for (size_t k = 0; k < length; ++k) word += letters[rng() % letters.size()];
+        words.push_back(word);
+    }
+    // The words most likely to be moves, in every place of those forms.
+    for (const char* move : {"Nf3", "Nbd7", "R1e2", "Qh4xe1", "exd5", "e8=Q", "P@e4", "O-O-O"}) {
+        for (size_t at = 0; at < std::strlen(move); ++at) {
+            for (char c : letters) {
+                std::string word = move;
+                word[at] = c;
+                words.push_back(word);
+                words.push_back(word + "+");
+            }
+        }
+    }
+    for (const std::string& word : words) {
+        forms.Check(Mail(PLAYERS, BLITZ, "  1.  " + word + "   (0:01)\n", "      {Black resigns} 1-0"));
+        forms.Check(Mail(PLAYERS, BLITZ, "  1.  e4  " + word + "\n", "      {White resigns} 0-1"));
+    }
+    const std::string clock = "09:.a";
+    for (size_t length = 0; length <= 4; ++length) {
+        for (size_t code = 0, codes = static_cast<size_t>(std::pow(5.0, static_cast<double>(length))); code < codes;
+             ++code) {
+            std::string inner;
+            for (size_t k = 0, c = code; k < length; ++k, c /= 5) inner += clock[c % 5];
+            forms.Check(Mail(PLAYERS, BLITZ, "  1.  e4  (" + inner + ")  e5 (" + inner + ")\n", "      1-0"));
+        }
+    }
+    EXPECT_GT(forms.converted, 500);
+    EXPECT_GT(forms.refused, 10000);
+}
+
+// The row numbers past 9, 99 and 999, and more moves than the fast form
+// holds without an allocation.
+TEST(ConvertTextGame, FastFormAgreesOnAThousandRows) {
+    const char* const dance[4][2] = {{"Nf3", "Nf6"}, {"Ng1", "Ng8"}, {"Nc3", "Nc6"}, {"Nb1", "Nb8"}};
+    std::string rows;
+    for (int n = 1; n <= 1100; ++n) {
+        char row[80];
+        std::snprintf(row, sizeof row, "%4d.  %-6s  (0:01)     %-6s  (0:02)\n", n, dance[(n - 1) % 4][0],
+                      dance[(n - 1) % 4][1]);
+        rows += row;
+    }
+    const std::string text = Mail(PLAYERS, BLITZ, rows, "      {Game drawn by repetition} 1/2-1/2");
+    FormsAgree forms;
+    forms.Check(text);
+    EXPECT_EQ(forms.converted, 4);
+    // The movetext with its line ends as blanks.
+    std::string out = ConvertOrFail(text);
+    for (size_t at = out.find("\r\n"); at != std::string::npos; at = out.find("\r\n", at)) out.replace(at, 2, " ");
+    for (const char* number : {" 9. Nf3 ", " 10. Ng1 ", " 99. Nc3 ", " 100. Nb1 ", " 999. Nc3 ", " 1000. Nb1 ",
+                               " 1100. Nb1 Nb8 {Game"}) {
+        EXPECT_NE(out.find(number), std::string::npos) << number;
+    }
+}
+
+// Several " vs. " lines before the table: each must name the players, the
+// names are the starts of their words, letter case ignored.
+TEST(ConvertTextGame, FastFormAgreesOnSeveralPlayersLines) {
+    FormsAgree forms;
+    const char* const lines[] = {"Anna vs. Bruno", "annabel vs. BRUNOS", "Ann vs. Bruno", "Anna vs. Brun",
+                                 "(Anna vs. Bruno)", "Game 3 (((Anna (1) vs. Bruno) x", "Anna vs. Carl",
+                                 "Carla vs. Bruno", "x vs. y", " vs. "};
+    const size_t count = sizeof lines / sizeof lines[0];
+    for (size_t a = 0; a < count; ++a) {
+        for (size_t b = 0; b < count; ++b) {
+            forms.Check(Crlf(std::string(lines[a]) + "\n" + lines[b] + "\n\n") +
+                        Mail(PLAYERS, BLITZ, ROWS, "      {Black resigns} 1-0"));
+            forms.Check(Crlf(std::string(lines[a]) + "\n") + Mail(PLAYERS, BLITZ, ROWS, "      1-0") +
+                        Crlf(std::string("\n") + lines[b] + "\n"));
+        }
+    }
+    EXPECT_GT(forms.converted, 50);
+    EXPECT_GT(forms.refused, 50);
 }
 
 }  // namespace
