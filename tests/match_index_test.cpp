@@ -83,6 +83,9 @@ const std::string TEXTS[] = {
     Repeat(MAIL, 5),
     Repeat("x", 13) + "Return-path:" + Repeat("y", 29) + "subject:" + Repeat("\r\n", 7) + "Received:",
     Repeat("z", 200) + "subject:",       // one match far from the start, at the end
+    // Near misses of the patterns that end with ':' (a byte off at each
+    // place, the last two bytes standing) among matches in any letter case.
+    "xubject:subjeXt:sUbjecT:subjecX:Receiwed:ReceiveD:Return-pat:ReturN-patH:Reteurn-path:d:h:t:",
 };
 
 const MatchIndexShape SHAPES[] = {{2, 4}, {3, 3}, {3, 6}, {15, 24}};
