@@ -1267,6 +1267,22 @@ bool WriteTags(const BeforeRows& before, const EndLine& endLine, bool stripRecen
     return true;
 }
 
+// Copies a token of the movetext, eight bytes at a time while eight can be
+// read before bound, then byte by byte; gives the end of the token. Up to
+// seven bytes after that end may be written too, which the room of a token
+// holds.
+inline char* PutToken(char* to, Text token, const char* bound) {
+    const char* from = token.data();
+    const char* const end = from + token.size();
+    char* const stop = to + token.size();
+    for (; from < end && bound - from >= 8; from += 8, to += 8) {
+        const uint64_t bytes = Load8(from);
+        std::memcpy(to, &bytes, sizeof bytes);
+    }
+    while (from < end) *to++ = *from++;
+    return stop;
+}
+
 // MovetextWriter's layout, written into the buffer: a token goes on the
 // line after a blank, or on a new line when it would take the line past
 // MAX_MOVETEXT_LINE characters.
@@ -1274,10 +1290,11 @@ class MovetextLines {
 public:
     explicit MovetextLines(PgnBuffer& pgn) : pgn_(pgn) {}
 
-    // Where a token of n bytes (at most MAX_MOVETEXT_LINE) is to be written;
-    // End takes the place after it.
+    // Where a token of n bytes (at most MAX_MOVETEXT_LINE) is to be written,
+    // in room for the line end before it and the bytes that PutToken may
+    // write after it; End takes the place after the token.
     char* Start(size_t n) {
-        char* to = pgn_.Room(MAX_MOVETEXT_LINE + 2);
+        char* to = pgn_.Room(MAX_MOVETEXT_LINE + 2 + 7);
         if (column_ > 0) {
             if (column_ + 1 + n > MAX_MOVETEXT_LINE) {
                 *to++ = '\r';
@@ -1293,9 +1310,10 @@ public:
     }
     void End(char* to) { pgn_.Wrote(to); }
 
-    bool Add(Text token) {
+    // A token that may be read up to bound.
+    bool Add(Text token, const char* bound) {
         if (token.size() > MAX_MOVETEXT_LINE) return false;
-        End(Put(Start(token.size()), token));
+        End(PutToken(Start(token.size()), token, bound));
         return true;
     }
 
@@ -1339,21 +1357,11 @@ bool WriteMoves(const MoveList& moves, const EndLine& endLine, const char* textE
     RowNumber number;
     for (size_t i = 0; i < moves.Count(); ++i) {
         if (i % 2 == 0) {
-            movetext.Add(number.View());
+            const Text row = number.View();
+            movetext.Add(row, row.data() + row.size());
             number.Next();
         }
-        // A move is at most seven bytes long; it is copied as the eight
-        // bytes from its start when the text holds them, which the room
-        // for a token holds as well.
-        const Text move = moves[i];
-        if (move.size() <= 8 && textEnd - move.data() >= 8) {
-            char* const to = movetext.Start(move.size());
-            const uint64_t bytes = Load8(move.data());
-            std::memcpy(to, &bytes, sizeof bytes);
-            movetext.End(to + move.size());
-        } else if (!movetext.Add(move)) {
-            return false;
-        }
+        if (!movetext.Add(moves[i], textEnd)) return false;
     }
     if (endLine.hasComment) {
         size_t words = 0, length = 2;  // the braces
@@ -1367,7 +1375,7 @@ bool WriteMoves(const MoveList& moves, const EndLine& endLine, const char* textE
             size_t i = 0;
             for (Text w = rest.Next(); !w.empty(); w = rest.Next()) {
                 if (i++ > 0) *to++ = ' ';
-                to = Put(to, w);
+                to = PutToken(to, w, textEnd);
             }
             *to++ = '}';
             movetext.End(to);
@@ -1379,13 +1387,13 @@ bool WriteMoves(const MoveList& moves, const EndLine& endLine, const char* textE
                 if (n > MAX_MOVETEXT_LINE) return false;
                 char* to = movetext.Start(n);
                 if (first) *to++ = '{';
-                to = Put(to, w);
+                to = PutToken(to, w, textEnd);
                 if (last) *to++ = '}';
                 movetext.End(to);
             }
         }
     }
-    if (!movetext.Add(endLine.result)) return false;
+    if (!movetext.Add(endLine.result, textEnd)) return false;
     pgn.Flush();
     return true;
 }
