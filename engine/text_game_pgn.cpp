@@ -107,6 +107,16 @@ inline uint64_t LowerCase8(uint64_t v) {
     return v | (upper >> 2);
 }
 
+// EqualsFolded of n bytes, n at least 8, eight bytes at a time; the last
+// eight compared may overlap the ones before them.
+inline bool EqualsLongFolded(const char* a, const char* b, size_t n) {
+    for (size_t i = 0;; i += 8) {
+        if (i + 8 > n) i = n - 8;
+        if (LowerCase8(Load8(a + i)) != LowerCase8(Load8(b + i))) return false;
+        if (i + 8 == n) return true;
+    }
+}
+
 #if QUENDAL_FORMS_SSE2 && defined(__SSE2__)
 // Where SSE2 is compiled in (every x86-64 build), the scanners take sixteen
 // bytes at once before they go on eight at a time: a bit for each of the
@@ -529,24 +539,58 @@ bool TableStartsAt(const Line& line, const char* textEnd, Text& white, Text& bla
     return true;
 }
 
-// The words of a " vs. " line that must begin with the table's players'
-// names, read as NamesThePlayers reads them: the word just before " vs. "
-// (without White's rating in parentheses and without an opening
-// parenthesis) and the word after it up to a blank or a parenthesis.
-void NamedWords(Text line, size_t vs, Text& before, Text& after) {
+// A " vs. " line read once, where it is found: the words that must begin
+// with the table's players' names, as NamesThePlayers reads them (the word
+// just before " vs. " without White's rating in parentheses and without an
+// opening parenthesis, and the word after it up to a blank or a
+// parenthesis), and the players' line's pieces, as ReadPlayersLine reads
+// them, for the one that turns out to be the players' line. Both readings
+// take the same words from the line; they differ only in the parentheses.
+struct VsLine {
+    Text before, after;     // the words that must begin with the names
+    PlayersLine players;    // the pieces of a players' line
+    bool readable = false;  // ReadPlayersLine's answer
+};
+
+void ReadVsLine(Text line, size_t vs, VsLine& read) {
+    PlayersLine& players = read.players;
+    players = PlayersLine();
+    read.readable = true;
     Text left = TrimRight(line.substr(0, vs));
     if (!left.empty() && left.back() == ')') {
-        size_t open = left.rfind('(');
-        if (open != Text::npos) left = TrimRight(left.substr(0, open));
+        const size_t open = left.rfind('(');
+        if (open == Text::npos) {
+            read.readable = false;
+        } else {
+            players.whiteRating = left.substr(open + 1, left.size() - open - 2);
+            left = TrimRight(left.substr(0, open));
+        }
     }
     size_t start = left.size();
     while (start > 0 && !IsBlank(left[start - 1])) --start;
-    before = left.substr(start);
-    while (!before.empty() && before.front() == '(') before.remove_prefix(1);
+    players.white = left.substr(start);
+    read.before = players.white;
+    while (!read.before.empty() && read.before.front() == '(') read.before.remove_prefix(1);
+
     Text right = TrimLeft(line.substr(vs + 5));
     size_t n = 0;
-    while (n < right.size() && !IsBlank(right[n]) && right[n] != '(' && right[n] != ')') ++n;
-    after = right.substr(0, n);
+    while (n < right.size() && !IsBlank(right[n]) && right[n] != '(') ++n;
+    players.black = right.substr(0, n);
+    size_t k = 0;
+    while (k < n && right[k] != ')') ++k;
+    read.after = right.substr(0, k);
+    right = TrimLeft(right.substr(n));
+    if (!right.empty() && right.front() == '(') {
+        const size_t close = right.find(')');
+        if (close == Text::npos) {
+            read.readable = false;
+            return;
+        }
+        players.blackRating = right.substr(1, close - 1);
+        right = TrimLeft(right.substr(close + 1));
+    }
+    if (right.substr(0, 3) == "---") players.dateText = TrimLeft(TrimRight(right.substr(3)));
+    read.readable = read.readable && !players.white.empty() && !players.black.empty();
 }
 
 // The longest start of a that b begins with as well, letter case ignored.
@@ -565,11 +609,9 @@ struct NamesGiven {
     bool any = false;
     Text before, after;
 
-    void Add(Text line, size_t vs) {
-        Text b, a;
-        NamedWords(line, vs, b, a);
-        before = any ? CommonStart(before, b) : b;
-        after = any ? CommonStart(after, a) : a;
+    void Add(const VsLine& read) {
+        before = any ? CommonStart(before, read.before) : read.before;
+        after = any ? CommonStart(after, read.after) : read.after;
         any = true;
     }
     bool Name(Text white, Text black) const {
@@ -580,7 +622,7 @@ struct NamesGiven {
 // What the lines before the rows say of the table.
 struct BeforeRows {
     TableSetting setting;
-    size_t playersVs = 0;  // where " vs. " begins in the players' line
+    VsLine players;                   // the players' line, read
     const char* rowsStart = nullptr;  // where the line after the rule begins
 };
 
@@ -591,12 +633,15 @@ struct BeforeRows {
 bool ReadBeforeRows(const char* textBegin, const char* textEnd, BeforeRows& before, NamesGiven& names) {
     TableSetting& setting = before.setting;
     bool afterPlayers = false;
+    VsLine read;
     for (const char* p = textBegin; p < textEnd;) {
         LineSigns signs;
         const Line line = ScanLine(p, textEnd, signs);
         if (signs.subject || BeginsMailHeader(line)) return false;
-        const size_t vs = signs.vs != nullptr ? static_cast<size_t>(signs.vs - line.begin) : 0;
-        if (signs.vs != nullptr) names.Add(line.View(), vs);
+        if (signs.vs != nullptr) {
+            ReadVsLine(line.View(), static_cast<size_t>(signs.vs - line.begin), read);
+            names.Add(read);
+        }
         if (TableStartsAt(line, textEnd, setting.headerWhite, setting.headerBlack, before.rowsStart)) return true;
         if (afterPlayers) {
             setting.matchText = line.View();
@@ -607,7 +652,7 @@ bool ReadBeforeRows(const char* textBegin, const char* textEnd, BeforeRows& befo
             setting.playersText = line.View();
             setting.havePlayers = true;
             setting.haveMatch = false;
-            before.playersVs = vs;
+            before.players = read;
             afterPlayers = true;
         }
         p = line.next;
@@ -825,9 +870,9 @@ bool HoldsMoreAfterRows(const char* p, const char* textEnd, Text white, Text bla
         const Line line = ScanLine(p, textEnd, signs);
         if (signs.subject || BeginsMailHeader(line)) return true;
         if (signs.vs != nullptr) {
-            Text before, after;
-            NamedWords(line.View(), static_cast<size_t>(signs.vs - line.begin), before, after);
-            if (!StartsWithFold(before, white) || !StartsWithFold(after, black)) return true;
+            VsLine read;
+            ReadVsLine(line.View(), static_cast<size_t>(signs.vs - line.begin), read);
+            if (!StartsWithFold(read.before, white) || !StartsWithFold(read.after, black)) return true;
         }
         Text otherWhite, otherBlack;
         const char* ruleEnd = nullptr;
@@ -838,34 +883,6 @@ bool HoldsMoreAfterRows(const char* p, const char* textEnd, Text white, Text bla
 }
 
 // ---- the players' line, the date and the match ----
-
-// ReadPlayersLine with the place of " vs. " known.
-bool ReadPlayers(Text line, size_t vs, PlayersLine& players) {
-    Text left = TrimRight(line.substr(0, vs));
-    if (!left.empty() && left.back() == ')') {
-        size_t open = left.rfind('(');
-        if (open == Text::npos) return false;
-        players.whiteRating = left.substr(open + 1, left.size() - open - 2);
-        left = TrimRight(left.substr(0, open));
-    }
-    size_t start = left.size();
-    while (start > 0 && !IsBlank(left[start - 1])) --start;
-    players.white = left.substr(start);
-
-    Text right = TrimLeft(line.substr(vs + 5));
-    size_t n = 0;
-    while (n < right.size() && !IsBlank(right[n]) && right[n] != '(') ++n;
-    players.black = right.substr(0, n);
-    right = TrimLeft(right.substr(n));
-    if (!right.empty() && right.front() == '(') {
-        size_t close = right.find(')');
-        if (close == Text::npos) return false;
-        players.blackRating = right.substr(1, close - 1);
-        right = TrimLeft(right.substr(close + 1));
-    }
-    if (right.substr(0, 3) == "---") players.dateText = TrimLeft(TrimRight(right.substr(3)));
-    return !players.white.empty() && !players.black.empty();
-}
 
 void PutTwoDigits(char* at, long value) {
     at[0] = static_cast<char>('0' + value / 10);
@@ -972,29 +989,40 @@ bool IsVariantWord(Text word) {
     return false;
 }
 
-// Where the first label ends in line, or npos: a label ends in its only
-// colon, so its places are found through the line's colons, in their order.
-size_t FindLabel(Text line, Text label) {
+// Where the clock's labels "initial time:" and "increment:" first end in
+// line (npos for one that it lacks). A label ends in its only colon, so
+// both are looked for at the line's colons, in one walk along them; both
+// are longer than eight bytes, which they are compared eight at a time.
+void FindClockLabels(Text line, size_t& initialEnd, size_t& incrementEnd) {
+    const Text labels[2] = {"initial time:", "increment:"};
+    size_t* const ends[2] = {&initialEnd, &incrementEnd};
+    initialEnd = incrementEnd = Text::npos;
     const char* const begin = line.data();
     const char* const end = begin + line.size();
-    for (const char* p = begin + label.size() - 1; p < end;) {
-        const char* colon = FindByte(p, static_cast<size_t>(end - p), ':');
+    for (const char* p = begin; p < end && (initialEnd == Text::npos || incrementEnd == Text::npos);) {
+        const char* const colon = FindByte(p, static_cast<size_t>(end - p), ':');
         if (colon == nullptr) break;
-        const char* const start = colon + 1 - label.size();
-        if (FoldByte(Byte(*start)) == Byte(label[0]) && EqualsFolded(start, label.data(), label.size()))
-            return static_cast<size_t>(colon + 1 - begin);
+        const size_t after = static_cast<size_t>(colon + 1 - begin);
+        for (int k = 0; k < 2; ++k) {
+            const Text label = labels[k];
+            if (*ends[k] == Text::npos && after >= label.size() &&
+                EqualsLongFolded(colon + 1 - label.size(), label.data(), label.size()))
+                *ends[k] = after;
+        }
         p = colon + 1;
     }
-    return Text::npos;
 }
 
-// The number after label and the unit word after that number.
-bool ReadClockPart(Text line, Text label, Text unit, long& value) {
-    const size_t after = FindLabel(line, label);
+// The number at after (where a label ends) and the unit word after it. A
+// unit holds no blank, so the word begins with it exactly when the text
+// after the blanks does: the word's end is not looked for.
+bool ReadClockPart(Text line, size_t after, Text unit, long& value) {
     if (after == Text::npos) return false;
     Text rest = line.substr(after);
-    const Text number = NextWordOf(rest);
-    return ReadNumber(number, value) && StartsWithFold(NextWordOf(rest), unit);
+    if (!ReadNumber(NextWordOf(rest), value)) return false;
+    size_t blanks = 0;
+    while (blanks < rest.size() && !IsWordByte(rest[blanks])) ++blanks;
+    return StartsWithFold(rest.substr(blanks), unit);
 }
 
 // "Rated Blitz match, initial time: 3 minutes, increment: 0 seconds."
@@ -1013,8 +1041,10 @@ void ReadMatchLine(Text line, MatchLine& match) {
         }
         last = w;
     }
-    match.clock = ReadClockPart(line, "initial time:", "min", match.minutes) &&
-                  ReadClockPart(line, "increment:", "sec", match.seconds);
+    size_t initialEnd = 0, incrementEnd = 0;
+    FindClockLabels(line, initialEnd, incrementEnd);
+    match.clock = ReadClockPart(line, initialEnd, "min", match.minutes) &&
+                  ReadClockPart(line, incrementEnd, "sec", match.seconds);
 }
 
 // ---- writing the game ----
@@ -1079,6 +1109,14 @@ inline char* Put(char* to, Text text) {
     return to + text.size();
 }
 
+// Put of a string literal, whose length the compiler knows: a few moves
+// instead of a call.
+template <size_t N>
+inline char* Put(char* to, const char (&literal)[N]) {
+    std::memcpy(to, literal, N - 1);
+    return to + N - 1;
+}
+
 // The decimal digits of value (not negative).
 char* PutNumber(char* to, long value) {
     char digits[24];
@@ -1103,10 +1141,16 @@ public:
     // lower is set). A value of more than MAX_TAG_VALUE bytes cannot fit
     // once escaped, so at most twice that is ever written. Only the value's
     // own bytes are read.
-    void Tag(Text name, Text value, bool lower = false) { Value(name, value, lower, value.data() + value.size()); }
+    template <size_t N>
+    void Tag(const char (&name)[N], Text value, bool lower = false) {
+        Value(name, value, lower, value.data() + value.size());
+    }
 
     // Tag of a value that is a piece of the text.
-    void TextTag(Text name, Text value, bool lower = false) { Value(name, value, lower, textEnd_); }
+    template <size_t N>
+    void TextTag(const char (&name)[N], Text value, bool lower = false) {
+        Value(name, value, lower, textEnd_);
+    }
 
     // The Event of a named match: its words in lower case, one blank
     // after each, then "match". A word that would take the value past
@@ -1146,7 +1190,8 @@ public:
     bool Fits() const { return fits_; }
 
 private:
-    void Value(Text name, Text value, bool lower, const char* bound) {
+    template <size_t N>
+    void Value(const char (&name)[N], Text value, bool lower, const char* bound) {
         if (!fits_) return;
         if (value.size() > MAX_TAG_VALUE) {
             fits_ = false;
@@ -1157,7 +1202,8 @@ private:
     }
 
     // [name " in room for a whole tag pair; gives where the value begins.
-    char* Open(Text name) {
+    template <size_t N>
+    char* Open(const char (&name)[N]) {
         char* to = pgn_.Room(TAG_ROOM);
         *to++ = '[';
         to = Put(to, name);
@@ -1187,9 +1233,9 @@ bool WriteTags(const BeforeRows& before, const EndLine& endLine, bool stripRecen
     Text white = setting.headerWhite, black = setting.headerBlack, whiteRating, blackRating;
     char date[DATE_SIZE] = "????.??.??";
     if (setting.havePlayers) {
-        PlayersLine players;
-        if (!ReadPlayers(setting.playersText, before.playersVs, players) ||
-            !StartsWithFold(players.white, setting.headerWhite) || !StartsWithFold(players.black, setting.headerBlack))
+        const PlayersLine& players = before.players.players;
+        if (!before.players.readable || !StartsWithFold(players.white, setting.headerWhite) ||
+            !StartsWithFold(players.black, setting.headerBlack))
             return false;
         white = players.white;
         black = players.black;
@@ -1221,6 +1267,22 @@ bool WriteTags(const BeforeRows& before, const EndLine& endLine, bool stripRecen
     return true;
 }
 
+// Copies a token of the movetext, eight bytes at a time while eight can be
+// read before bound, then byte by byte; gives the end of the token. Up to
+// seven bytes after that end may be written too, which the room of a token
+// holds.
+inline char* PutToken(char* to, Text token, const char* bound) {
+    const char* from = token.data();
+    const char* const end = from + token.size();
+    char* const stop = to + token.size();
+    for (; from < end && bound - from >= 8; from += 8, to += 8) {
+        const uint64_t bytes = Load8(from);
+        std::memcpy(to, &bytes, sizeof bytes);
+    }
+    while (from < end) *to++ = *from++;
+    return stop;
+}
+
 // MovetextWriter's layout, written into the buffer: a token goes on the
 // line after a blank, or on a new line when it would take the line past
 // MAX_MOVETEXT_LINE characters.
@@ -1228,10 +1290,11 @@ class MovetextLines {
 public:
     explicit MovetextLines(PgnBuffer& pgn) : pgn_(pgn) {}
 
-    // Where a token of n bytes (at most MAX_MOVETEXT_LINE) is to be written;
-    // End takes the place after it.
+    // Where a token of n bytes (at most MAX_MOVETEXT_LINE) is to be written,
+    // in room for the line end before it and the bytes that PutToken may
+    // write after it; End takes the place after the token.
     char* Start(size_t n) {
-        char* to = pgn_.Room(MAX_MOVETEXT_LINE + 2);
+        char* to = pgn_.Room(MAX_MOVETEXT_LINE + 2 + 7);
         if (column_ > 0) {
             if (column_ + 1 + n > MAX_MOVETEXT_LINE) {
                 *to++ = '\r';
@@ -1247,9 +1310,10 @@ public:
     }
     void End(char* to) { pgn_.Wrote(to); }
 
-    bool Add(Text token) {
+    // A token that may be read up to bound.
+    bool Add(Text token, const char* bound) {
         if (token.size() > MAX_MOVETEXT_LINE) return false;
-        End(Put(Start(token.size()), token));
+        End(PutToken(Start(token.size()), token, bound));
         return true;
     }
 
@@ -1293,21 +1357,11 @@ bool WriteMoves(const MoveList& moves, const EndLine& endLine, const char* textE
     RowNumber number;
     for (size_t i = 0; i < moves.Count(); ++i) {
         if (i % 2 == 0) {
-            movetext.Add(number.View());
+            const Text row = number.View();
+            movetext.Add(row, row.data() + row.size());
             number.Next();
         }
-        // A move is at most seven bytes long; it is copied as the eight
-        // bytes from its start when the text holds them, which the room
-        // for a token holds as well.
-        const Text move = moves[i];
-        if (move.size() <= 8 && textEnd - move.data() >= 8) {
-            char* const to = movetext.Start(move.size());
-            const uint64_t bytes = Load8(move.data());
-            std::memcpy(to, &bytes, sizeof bytes);
-            movetext.End(to + move.size());
-        } else if (!movetext.Add(move)) {
-            return false;
-        }
+        if (!movetext.Add(moves[i], textEnd)) return false;
     }
     if (endLine.hasComment) {
         size_t words = 0, length = 2;  // the braces
@@ -1321,7 +1375,7 @@ bool WriteMoves(const MoveList& moves, const EndLine& endLine, const char* textE
             size_t i = 0;
             for (Text w = rest.Next(); !w.empty(); w = rest.Next()) {
                 if (i++ > 0) *to++ = ' ';
-                to = Put(to, w);
+                to = PutToken(to, w, textEnd);
             }
             *to++ = '}';
             movetext.End(to);
@@ -1333,13 +1387,13 @@ bool WriteMoves(const MoveList& moves, const EndLine& endLine, const char* textE
                 if (n > MAX_MOVETEXT_LINE) return false;
                 char* to = movetext.Start(n);
                 if (first) *to++ = '{';
-                to = Put(to, w);
+                to = PutToken(to, w, textEnd);
                 if (last) *to++ = '}';
                 movetext.End(to);
             }
         }
     }
-    if (!movetext.Add(endLine.result)) return false;
+    if (!movetext.Add(endLine.result, textEnd)) return false;
     pgn.Flush();
     return true;
 }

@@ -920,3 +920,63 @@ TEST(ConvertTextGame, FastFormAgreesOnSeveralPlayersLines) {
 }
 
 }  // namespace
+
+// The players' line after other " vs. " lines: what an earlier one gave
+// (ratings, a date) must not stay, and the parentheses around and inside
+// the names and ratings are read as the plain form reads them, for the
+// names that the table must agree with and for the tags.
+TEST(ConvertTextGame, FastFormAgreesOnPlayersLinesAfterOthers) {
+    FormsAgree forms;
+    const char* const earlier[] = {"", "Anna (1850) vs. Bruno (1790) --- 1999.09.28", "Anna (1) vs. Bruno (2) x"};
+    const char* const players[] = {
+        "Anna vs. Bruno", "Anna vs. Bruno (1790)", "Anna (1850) vs. Bruno", "Anna) vs. Bruno",
+        "Anna vs. Bruno) (1790)", "Anna vs. Bruno (1790", "(Anna (1850) vs. Bruno)",
+        "Anna vs. Bruno --- Mon Feb 3 1998",
+        "((Anna vs. (Bruno", "Anna vs. Br)uno", "Anna () vs. Bruno ()", "Anna vs. Bruno(1790)---1999.09.28",
+        "x (Anna vs. Bruno) (1850)", "Anna   (1850)   vs.   Bruno   (1790)   ---   Sun Mar 23, 1997  "};
+    for (const char* before : earlier) {
+        for (const char* line : players) {
+            const std::string lead = *before != '\0' ? Crlf(std::string(before) + "\n") : "";
+            forms.Check(lead + Mail(line, BLITZ, ROWS, "      {Black resigns} 1-0"));
+        }
+    }
+    // Names that hold parentheses themselves: a name must begin the word
+    // that ends at the first parenthesis, not only the players' word.
+    const char* const headers[][2] = {{"Anna", "Br)uno"}, {"An(na", "Bruno"}, {"(Anna", "Bruno"}, {"Anna)", "Bruno)"}};
+    for (const auto& names : headers) {
+        const std::string table = std::string("Move  ") + names[0] + "  " + names[1] + "\n----  ----\n";
+        for (const char* line : players) {
+            forms.Check(Crlf(std::string(line) + "\n" + BLITZ + "\n\n" + table + ROWS + "      1-0\n"));
+            forms.Check(Crlf(std::string(names[0]) + " vs. " + names[1] + "\n" + BLITZ + "\n\n" + table + ROWS +
+                             "      1-0\n" + line + "\n"));
+        }
+    }
+    EXPECT_GT(forms.converted, 50);
+    EXPECT_GT(forms.refused, 10);
+}
+
+// The clock's labels and units in every letter case, order and place of
+// the match line, and the numbers and units around them.
+TEST(ConvertTextGame, FastFormAgreesOnClockLabelsAndUnits) {
+    FormsAgree forms;
+    const char* const initials[] = {"initial time:", "INITIAL TIME:", "Initial Time:", "initial  time:",
+                                    "initial time", "xinitial time:", "initial time::"};
+    const char* const increments[] = {"increment:", "INCREMENT:", "Increment:", "increment", "increment ::"};
+    const char* const clocks[] = {" 3 minutes,", " 3 min", "\t3\tMINS", " 3minutes", " 3", " 3 mi", " 1234567 min",
+                                  " 0 m", "  12  min"};
+    const char* const seconds[] = {" 0 seconds.", " 0 sec", " 5\tSEC", " 0seconds", " 0", " 0 se", " 00 sec"};
+    for (const char* initial : initials) {
+        for (const char* increment : increments) {
+            for (size_t k = 0; k < 9; ++k) {
+                const std::string clock = initial + std::string(clocks[k]);
+                const std::string extra = increment + std::string(seconds[k % 7]);
+                forms.Check(Mail(PLAYERS, "Rated Blitz match, " + clock + " " + extra, ROWS, "      1-0"));
+                forms.Check(Mail(PLAYERS, extra + " " + clock, ROWS, "      1-0"));
+                forms.Check(Mail(PLAYERS, clock + ":" + extra + " " + initial + " 9 min", ROWS, "      1-0"));
+                forms.Check(Mail(PLAYERS, clock + " " + initial + " 9 min " + extra + " " + increment + " 7 sec",
+                                 ROWS, "      1-0"));
+            }
+        }
+    }
+    EXPECT_GT(forms.converted, 500);
+}
