@@ -62,7 +62,9 @@ struct FamilySse2 {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
         __m128i any = _mm_setzero_si128();
-        for (size_t m = 0; m < count; ++m) any = _mm_or_si128(any, _mm_cmpeq_epi8(_mm_or_si128(y, beforeOr[m]), before[m]));
+        for (size_t m = 0; m < count; ++m) {
+            any = _mm_or_si128(any, _mm_cmpeq_epi8(_mm_or_si128(y, beforeOr[m]), before[m]));
+        }
         const __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(x, lastOr), last), any);
         return static_cast<uint32_t>(_mm_movemask_epi8(hit));
     }
@@ -140,7 +142,8 @@ struct MatchIndexBuild {
             size_t size = 0;
             for (size_t j = 0; j < count; ++j) {
                 const PreparedPattern& b = *patterns[j];
-                if (b.length >= 2 && b.length <= PREPARED_FOLD_SIZE && b.folded[b.length - 1] == a.folded[a.length - 1]) {
+                if (b.length >= 2 && b.length <= PREPARED_FOLD_SIZE &&
+                    b.folded[b.length - 1] == a.folded[a.length - 1]) {
                     members |= 1u << j;
                     ++size;
                 }
