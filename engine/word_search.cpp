@@ -151,11 +151,13 @@ unsigned char WordSearch::WantedBuckets(uint32_t wanted) const {
     return buckets;
 }
 
-// The full comparison of word index at at, byte by byte from the first, as
-// FindText compares: a NUL in the text folds to 0, which no word byte does.
+// The rest of the comparison of word index at at, whose first two bytes
+// (its only one, for a word of one byte) the tables have matched already:
+// byte by byte as FindText compares, so that a NUL in the text, which folds
+// to 0 as no word byte does, ends it there.
 bool WordSearch::MatchesAt(const unsigned char* at, size_t index) const {
     const unsigned char* word = reinterpret_cast<const unsigned char*>(words_[index]);
-    for (size_t i = 0; i < length_[index]; ++i) {
+    for (size_t i = 2; i < length_[index]; ++i) {
         if (FoldByte(at[i]) != FoldByte(word[i])) return false;
     }
     return true;
