@@ -221,17 +221,6 @@ private:
     uint32_t bits_ = 0;
 };
 
-// NextWord by the byte table, for a reader that takes one or two words only.
-inline Text NextWordOf(Text& rest) {
-    const char* p = rest.data();
-    const char* const end = p + rest.size();
-    while (p < end && !IsWordByte(*p)) ++p;
-    const char* const start = p;
-    while (p < end && IsWordByte(*p)) ++p;
-    rest = Text(p, static_cast<size_t>(end - p));
-    return Text(start, static_cast<size_t>(p - start));
-}
-
 // The weekday and month names (three letters each) as numbers of their
 // three folded bytes, so that a word is told by one comparison with each.
 constexpr uint32_t NameKey(unsigned char a, unsigned char b, unsigned char c) {
@@ -974,10 +963,11 @@ void GameDate(Text dateText, char (&date)[DATE_SIZE]) {
 
 // What the line after the players' line says of the match.
 struct MatchLine {
-    bool named = false;  // it names the match: Event is eventWords, in lower case, and "match"
-    Text eventWords;     // the words before the word "match"
-    Text variant;        // their last word when it names a variant, else empty
-    bool clock = false;  // the clock was read
+    bool named = false;   // it names the match: Event is eventWords, in lower case, and "match"
+    Text eventWords;      // the words before the word "match"
+    bool spaced = false;  // eventWords is its words with one ' ' after each, as Event takes them
+    Text variant;         // their last word when it names a variant, else empty
+    bool clock = false;   // the clock was read
     long minutes = 0, seconds = 0;
 };
 
@@ -989,62 +979,107 @@ bool IsVariantWord(Text word) {
     return false;
 }
 
+// Whether the label (in lower case, at least eight bytes, its last byte a
+// colon) ends at the colon at colon, letter case ignored: its first and its
+// last eight bytes are compared, only the line's side folded. start is the
+// line's start, before which nothing is read.
+template <size_t N>
+inline bool LabelEndsAt(const char* colon, const char* start, const char (&label)[N]) {
+    constexpr size_t n = N - 1;
+    static_assert(n >= 8, "a label is compared eight bytes at a time");
+    if (static_cast<size_t>(colon + 1 - start) < n) return false;
+    const char* const at = colon + 1 - n;
+    return LowerCase8(Load8(at)) == Load8(label) && LowerCase8(Load8(at + n - 8)) == Load8(label + n - 8);
+}
+
 // Where the clock's labels "initial time:" and "increment:" first end in
 // line (npos for one that it lacks). A label ends in its only colon, so
-// both are looked for at the line's colons, in one walk along them; both
-// are longer than eight bytes, which they are compared eight at a time.
+// both are looked for at the line's colons, found eight bytes at a time
+// (sixteen where SSE2 is compiled in), in one walk along them.
 void FindClockLabels(Text line, size_t& initialEnd, size_t& incrementEnd) {
-    const Text labels[2] = {"initial time:", "increment:"};
-    size_t* const ends[2] = {&initialEnd, &incrementEnd};
     initialEnd = incrementEnd = Text::npos;
     const char* const begin = line.data();
     const char* const end = begin + line.size();
-    for (const char* p = begin; p < end && (initialEnd == Text::npos || incrementEnd == Text::npos);) {
-        const char* const colon = FindByte(p, static_cast<size_t>(end - p), ':');
-        if (colon == nullptr) break;
-        const size_t after = static_cast<size_t>(colon + 1 - begin);
-        for (int k = 0; k < 2; ++k) {
-            const Text label = labels[k];
-            if (*ends[k] == Text::npos && after >= label.size() &&
-                EqualsLongFolded(colon + 1 - label.size(), label.data(), label.size()))
-                *ends[k] = after;
+    auto atColon = [&](const char* colon) {
+        if (initialEnd == Text::npos && LabelEndsAt(colon, begin, "initial time:"))
+            initialEnd = static_cast<size_t>(colon + 1 - begin);
+        if (incrementEnd == Text::npos && LabelEndsAt(colon, begin, "increment:"))
+            incrementEnd = static_cast<size_t>(colon + 1 - begin);
+        return initialEnd != Text::npos && incrementEnd != Text::npos;
+    };
+    const char* p = begin;
+#if QUENDAL_TEXT_GAME_SSE2
+    for (; end - p >= 16; p += 16) {
+        for (uint32_t colons = ByteMask16(p, ':'); colons != 0; colons &= colons - 1) {
+            if (atColon(p + __builtin_ctz(colons))) return;
         }
-        p = colon + 1;
+    }
+#endif
+    for (; end - p >= 8; p += 8) {
+        // ZeroBytes marks the colons and nothing else.
+        for (uint64_t colons = ZeroBytes(Load8(p) ^ Every(':')); colons != 0; colons &= colons - 1) {
+            if (atColon(p + FirstMarked(colons))) return;
+        }
+    }
+    for (; p < end; ++p) {
+        if (*p == ':' && atColon(p)) return;
     }
 }
 
-// The number at after (where a label ends) and the unit word after it. A
-// unit holds no blank, so the word begins with it exactly when the text
-// after the blanks does: the word's end is not looked for.
-bool ReadClockPart(Text line, size_t after, Text unit, long& value) {
+// The number at after (where a label ends) and the unit word after it, as
+// ReadClockPart reads them: a word of one to six digits, then a word that
+// begins with unit (three letters, in lower case). A unit holds no blank,
+// so the word begins with it exactly when the text after the blanks does:
+// the word's end is not looked for.
+bool ReadClockNumber(Text line, size_t after, const char (&unit)[4], long& value) {
     if (after == Text::npos) return false;
-    Text rest = line.substr(after);
-    if (!ReadNumber(NextWordOf(rest), value)) return false;
-    size_t blanks = 0;
-    while (blanks < rest.size() && !IsWordByte(rest[blanks])) ++blanks;
-    return StartsWithFold(rest.substr(blanks), unit);
+    const char* p = line.data() + after;
+    const char* const end = line.data() + line.size();
+    while (p < end && !IsWordByte(*p)) ++p;
+    const char* const digits = p;
+    long read = 0;
+    // One digit more than a number may hold is enough to turn it down.
+    while (p < end && IsDigit(*p) && p - digits <= static_cast<ptrdiff_t>(MAX_NUMBER_DIGITS)) {
+        read = read * 10 + (*p - '0');
+        ++p;
+    }
+    const size_t n = static_cast<size_t>(p - digits);
+    if (n == 0 || n > MAX_NUMBER_DIGITS || (p < end && IsWordByte(*p))) return false;
+    while (p < end && !IsWordByte(*p)) ++p;
+    if (end - p < 3 || FoldByte(Byte(p[0])) != Byte(unit[0]) || FoldByte(Byte(p[1])) != Byte(unit[1]) ||
+        FoldByte(Byte(p[2])) != Byte(unit[2]))
+        return false;
+    value = read;
+    return true;
 }
 
 // "Rated Blitz match, initial time: 3 minutes, increment: 0 seconds."
 void ReadMatchLine(Text line, MatchLine& match) {
     Words words(line);
     Text last;
+    // Where the next word begins when the words so far begin the line and
+    // stand one ' ' apart.
+    const char* spacedNext = line.data();
+    bool spaced = true;
     for (Text w = words.Next(); !w.empty(); w = words.Next()) {
+        spaced = spaced && w.data() == spacedNext && (w.data() == line.data() || w.data()[-1] == ' ');
         Text bare = w;
         while (!bare.empty() && (bare.back() == ',' || bare.back() == '.' || bare.back() == ':'))
             bare.remove_suffix(1);
         if (EqualsFold(bare, "match")) {
             match.named = true;
             match.eventWords = line.substr(0, static_cast<size_t>(w.data() - line.data()));
+            match.spaced = spaced;
             if (!last.empty() && IsVariantWord(last)) match.variant = last;
             break;
         }
         last = w;
+        spacedNext = w.data() + w.size() + 1;
     }
     size_t initialEnd = 0, incrementEnd = 0;
     FindClockLabels(line, initialEnd, incrementEnd);
-    match.clock = ReadClockPart(line, initialEnd, "min", match.minutes) &&
-                  ReadClockPart(line, incrementEnd, "sec", match.seconds);
+    match.clock = ReadClockNumber(line, initialEnd, "min", match.minutes) &&
+                  ReadClockNumber(line, incrementEnd, "sec", match.seconds);
 }
 
 // ---- writing the game ----
@@ -1153,13 +1188,23 @@ public:
     }
 
     // The Event of a named match: its words in lower case, one blank
-    // after each, then "match". A word that would take the value past
+    // after each, then "match". Words that stand one ' ' apart already
+    // (spaced) are written whole. A word that would take the value past
     // MAX_TAG_VALUE bytes even unescaped is not written, so the value
     // stays within the room of a tag.
-    void EventTag(Text words) {
+    void EventTag(Text words, bool spaced) {
         if (!fits_) return;
         char* const valueStart = Open("Event");
         char* to = valueStart;
+        if (spaced) {
+            // The words with one ' ' after each already: they go whole.
+            if (words.size() + 5 > MAX_TAG_VALUE) {
+                fits_ = false;
+                return;
+            }
+            Close(valueStart, Put(PutEscaped(to, words.data(), words.size(), true, textEnd_), "match"));
+            return;
+        }
         Words rest(words);
         for (Text w = rest.Next(); !w.empty(); w = rest.Next()) {
             if (static_cast<size_t>(to - valueStart) + w.size() + 1 > MAX_TAG_VALUE) {
@@ -1248,7 +1293,7 @@ bool WriteTags(const BeforeRows& before, const EndLine& endLine, bool stripRecen
 
     TagWriter tags(pgn, textEnd);
     if (match.named) {
-        tags.EventTag(match.eventWords);
+        tags.EventTag(match.eventWords, match.spaced);
     } else {
         tags.Tag("Event", "?");
     }
