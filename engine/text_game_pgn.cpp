@@ -915,28 +915,48 @@ bool ReadNumber(Text t, long& value) {
     return true;
 }
 
-// The words of a date, without the commas after them; a word of commas
-// alone is no word.
-Text NextDateWord(Words& words) {
-    for (Text w = words.Next(); !w.empty(); w = words.Next()) {
-        while (!w.empty() && w.back() == ',') w.remove_suffix(1);
-        if (!w.empty()) return w;
+// The words of a date, one after another, without the commas after them;
+// a word of commas alone is no word. A date is a few short words, which are
+// walked byte by byte.
+class DateWords {
+public:
+    explicit DateWords(Text text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+    // The next word as NextWord gives it, commas and all.
+    Text NextRaw() {
+        while (p_ < end_ && !IsWordByte(*p_)) ++p_;
+        const char* const start = p_;
+        while (p_ < end_ && IsWordByte(*p_)) ++p_;
+        return Text(start, static_cast<size_t>(p_ - start));
     }
-    return Text();
-}
+    Text Next() {
+        for (Text w = NextRaw(); !w.empty(); w = NextRaw()) {
+            w = WithoutCommas(w);
+            if (!w.empty()) return w;
+        }
+        return Text();
+    }
+    static Text WithoutCommas(Text w) {
+        while (!w.empty() && w.back() == ',') w.remove_suffix(1);
+        return w;
+    }
+
+private:
+    const char* p_;
+    const char* const end_;
+};
 
 // Sun Mar 23, 3:28 CST 1997: an optional weekday, the month, the day, and the
 // first four-digit word after them as the year; firstWord is the text's
 // first word, rest its words after it.
-bool ReadWordDate(Text firstWord, Words& rest, char (&date)[DATE_SIZE]) {
-    Text first = firstWord;
-    while (!first.empty() && first.back() == ',') first.remove_suffix(1);
-    if (first.empty()) first = NextDateWord(rest);
+bool ReadWordDate(Text firstWord, DateWords& rest, char (&date)[DATE_SIZE]) {
+    Text first = DateWords::WithoutCommas(firstWord);
+    if (first.empty()) first = rest.Next();
     bool weekday = false;
     const uint32_t firstKey = WordKey(first);
     for (uint32_t key : DATE_NAMES.weekdays) weekday = weekday || key == firstKey;
-    const Text monthWord = weekday ? NextDateWord(rest) : first;
-    const Text dayWord = NextDateWord(rest);
+    const Text monthWord = weekday ? rest.Next() : first;
+    const Text dayWord = rest.Next();
     if (monthWord.empty() || dayWord.empty()) return false;
     long month = 0;
     const uint32_t monthKey = WordKey(monthWord);
@@ -945,7 +965,7 @@ bool ReadWordDate(Text firstWord, Words& rest, char (&date)[DATE_SIZE]) {
     }
     long day = 0;
     if (month == 0 || dayWord.size() > 2 || !ReadNumber(dayWord, day) || !ValidDate(month, day)) return false;
-    for (Text y = NextDateWord(rest); !y.empty(); y = NextDateWord(rest)) {
+    for (Text y = rest.Next(); !y.empty(); y = rest.Next()) {
         if (y.size() == 4 && IsDigits(y)) {
             PutDate(date, y, month, day);
             return true;
@@ -955,8 +975,8 @@ bool ReadWordDate(Text firstWord, Words& rest, char (&date)[DATE_SIZE]) {
 }
 
 void GameDate(Text dateText, char (&date)[DATE_SIZE]) {
-    Words words(dateText);
-    const Text first = words.Next();
+    DateWords words(dateText);
+    const Text first = words.NextRaw();
     if (ReadNumericDate(first, date) || ReadWordDate(first, words, date)) return;
     std::memcpy(date, "????.??.??", DATE_SIZE);
 }
