@@ -1358,8 +1358,37 @@ public:
     // Where a token of n bytes (at most MAX_MOVETEXT_LINE) is to be written,
     // in room for the line end before it and the bytes that PutToken may
     // write after it; End takes the place after the token.
-    char* Start(size_t n) {
-        char* to = pgn_.Room(MAX_MOVETEXT_LINE + 2 + 7);
+    char* Start(size_t n) { return Place(pgn_.Room(TOKEN_ROOM), n); }
+    void End(char* to) { pgn_.Wrote(to); }
+
+    // A token that may be read up to bound.
+    bool Add(Text token, const char* bound) {
+        if (token.size() > MAX_MOVETEXT_LINE) return false;
+        End(PutToken(Start(token.size()), token, bound));
+        return true;
+    }
+
+    // A row of the movetext: its number (whose eight bytes from its start
+    // may be read), White's move and Black's (empty when White's stands
+    // alone), which may be read up to bound. The room for all three is
+    // asked for at once.
+    bool AddRow(Text number, Text white, Text black, const char* bound) {
+        if (white.size() > MAX_MOVETEXT_LINE || black.size() > MAX_MOVETEXT_LINE) return false;
+        char* to = Place(pgn_.Room(3 * TOKEN_ROOM), number.size());
+        std::memcpy(to, number.data(), 8);
+        to = PutMove(Place(to + number.size(), white.size()), white, bound);
+        if (!black.empty()) to = PutMove(Place(to, black.size()), black, bound);
+        pgn_.Wrote(to);
+        return true;
+    }
+
+private:
+    // A line end, a blank and the seven bytes that may be written after
+    // the token.
+    static constexpr size_t TOKEN_ROOM = MAX_MOVETEXT_LINE + 2 + 7;
+
+    // The blank or line end before a token of n bytes, at to.
+    char* Place(char* to, size_t n) {
         if (column_ > 0) {
             if (column_ + 1 + n > MAX_MOVETEXT_LINE) {
                 *to++ = '\r';
@@ -1373,32 +1402,29 @@ public:
         column_ += n;
         return to;
     }
-    void End(char* to) { pgn_.Wrote(to); }
 
-    // A token that may be read up to bound.
-    bool Add(Text token, const char* bound) {
-        if (token.size() > MAX_MOVETEXT_LINE) return false;
-        End(PutToken(Start(token.size()), token, bound));
-        return true;
+    // PutToken of a move, which is eight bytes long at most: one copy of
+    // eight bytes when they can be read before bound.
+    static char* PutMove(char* to, Text move, const char* bound) {
+        if (move.size() <= 8 && bound - move.data() >= 8) {
+            std::memcpy(to, move.data(), 8);
+            return to + move.size();
+        }
+        return PutToken(to, move, bound);
     }
 
-private:
     PgnBuffer& pgn_;
     size_t column_ = 0;  // characters on the line being written
 };
 
 // The row numbers of the movetext as text ("1.", "2.", ...), counted up in
-// place: the digits end just before the full stop at the end of text_ and
-// grow to the left.
+// place: the digits end just before the full stop at DOT and grow to the
+// left. Eight bytes can be read from the first digit on.
 class RowNumber {
 public:
-    RowNumber() {
-        text_[sizeof text_ - 2] = '1';
-        text_[sizeof text_ - 1] = '.';
-    }
-    Text View() const { return Text(text_ + start_, sizeof text_ - start_); }
+    Text View() const { return Text(text_ + start_, DOT + 1 - start_); }
     void Next() {
-        size_t i = sizeof text_ - 1;  // the full stop
+        size_t i = DOT;
         while (i > start_ && text_[i - 1] == '9') text_[--i] = '0';
         if (i > start_) {
             ++text_[i - 1];
@@ -1410,8 +1436,10 @@ public:
     }
 
 private:
-    char text_[MAX_NUMBER_DIGITS + 2];
-    size_t start_ = sizeof text_ - 2;  // where the first digit is
+    static constexpr size_t DOT = MAX_NUMBER_DIGITS + 1;
+    char text_[DOT + 1 + 8] = {0, 0, 0, 0, 0, 0, '1', '.'};
+    size_t start_ = DOT - 1;  // where the first digit is
+    static_assert(DOT - 1 == 6, "text_ begins with the first row's number");
 };
 
 // The moves with their numbers, the end text as a comment (whole on one
@@ -1420,13 +1448,9 @@ private:
 bool WriteMoves(const MoveList& moves, const EndLine& endLine, const char* textEnd, PgnBuffer& pgn) {
     MovetextLines movetext(pgn);
     RowNumber number;
-    for (size_t i = 0; i < moves.Count(); ++i) {
-        if (i % 2 == 0) {
-            const Text row = number.View();
-            movetext.Add(row, row.data() + row.size());
-            number.Next();
-        }
-        if (!movetext.Add(moves[i], textEnd)) return false;
+    const size_t count = moves.Count();
+    for (size_t i = 0; i < count; i += 2, number.Next()) {
+        if (!movetext.AddRow(number.View(), moves[i], i + 1 < count ? moves[i + 1] : Text(), textEnd)) return false;
     }
     if (endLine.hasComment) {
         size_t words = 0, length = 2;  // the braces
