@@ -448,23 +448,27 @@ Line ScanLine(const char* p, const char* textEnd, LineSigns& signs) {
     return line;
 }
 
-// The envelope line or a header of a mail at the line's start.
-bool BeginsMailHeader(const Line& line) {
-    if (line.begin == line.end) return false;
-    // Every header begins with f, d, r or m, letter case ignored (byte |
-    // 0x20 is one of them for exactly those letters).
-    const unsigned char first = Byte(*line.begin) | 0x20;
-    switch (first) {
-        case 'f':
-        case 'd':
-        case 'r':
-        case 'm':
-            break;
-        default:
-            return false;
+// For each byte, the mail headers (bit i for MAIL_HEADERS[i]) that begin
+// with it, letter case ignored.
+struct HeaderStarts {
+    unsigned char headers[256];
+    constexpr HeaderStarts() : headers() {
+        for (size_t i = 0; i < sizeof MAIL_HEADERS / sizeof MAIL_HEADERS[0]; ++i) {
+            const unsigned char first = AsciiLower(MAIL_HEADERS[i][0]);
+            headers[first] |= static_cast<unsigned char>(1u << i);
+            if (first >= 'a' && first <= 'z') headers[first - 'a' + 'A'] |= static_cast<unsigned char>(1u << i);
+        }
     }
-    for (const char* header : MAIL_HEADERS) {
-        if ((Byte(header[0]) | 0x20) == first && StartsWithName(line.View(), header)) return true;
+};
+constexpr HeaderStarts HEADER_STARTS;
+static_assert(sizeof MAIL_HEADERS / sizeof MAIL_HEADERS[0] <= 8, "a byte holds a bit for each mail header");
+
+// The envelope line or a header of a mail at the line's start: only the
+// headers that begin with the line's first byte are compared.
+inline bool BeginsMailHeader(const Line& line) {
+    if (line.begin == line.end) return false;
+    for (unsigned headers = HEADER_STARTS.headers[Byte(*line.begin)]; headers != 0; headers &= headers - 1) {
+        if (StartsWithName(line.View(), MAIL_HEADERS[__builtin_ctz(headers)])) return true;
     }
     return false;
 }
@@ -514,18 +518,24 @@ bool IsMoveHeader(Text line, Text& white, Text& black) {
     return !white.empty() && !black.empty() && words.Next().empty();
 }
 
-// A "Move" header with its rule of dashes on the next line; ruleEnd is where
-// the line after the rule begins. Only a line whose first word begins with
-// m can be a header, which is looked at before the header is read.
-bool TableStartsAt(const Line& line, const char* textEnd, Text& white, Text& black, const char*& ruleEnd) {
-    const char* p = line.begin;
-    while (p < line.end && !IsWordByte(*p)) ++p;
-    if (p == line.end || (Byte(*p) | 0x20) != 'm' || !IsMoveHeader(line.View(), white, black)) return false;
-    if (line.next >= textEnd) return false;
+// The header and the rule of TableStartsAt, for a line whose first word
+// begins with m.
+bool HeaderAndRuleAt(const Line& line, const char* textEnd, Text& white, Text& black, const char*& ruleEnd) {
+    if (!IsMoveHeader(line.View(), white, black) || line.next >= textEnd) return false;
     const char* const end = RuleEnd(line.next, textEnd);
     if (end == nullptr) return false;
     ruleEnd = end;
     return true;
+}
+
+// A "Move" header with its rule of dashes on the next line; ruleEnd is where
+// the line after the rule begins. Only a line whose first word begins with
+// m can be a header, which is looked at (where the line is read) before the
+// header is.
+inline bool TableStartsAt(const Line& line, const char* textEnd, Text& white, Text& black, const char*& ruleEnd) {
+    const char* p = line.begin;
+    while (p < line.end && !IsWordByte(*p)) ++p;
+    return p != line.end && (Byte(*p) | 0x20) == 'm' && HeaderAndRuleAt(line, textEnd, white, black, ruleEnd);
 }
 
 // A " vs. " line read once, where it is found: the words that must begin
