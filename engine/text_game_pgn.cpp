@@ -813,18 +813,24 @@ struct EndLine {
     Text result;
 };
 
-bool ReadEndLine(Text line, EndLine& endLine) {
-    Text rest = TrimLeft(line);
-    if (!rest.empty() && rest.front() == '{') {
+// The end line without the blanks before it: rest begins with a word's
+// byte. The result and what follows it are a few bytes, walked one by one.
+bool ReadEndLine(Text rest, EndLine& endLine) {
+    if (rest.front() == '{') {
         size_t close = rest.find('}');
         if (close == Text::npos) return false;
         endLine.comment = rest.substr(1, close - 1);
         endLine.hasComment = true;
         rest.remove_prefix(close + 1);
     }
-    Words words(rest);
-    endLine.result = words.Next();
-    return IsResultToken(endLine.result) && words.Next().empty();
+    const char* p = rest.data();
+    const char* const end = p + rest.size();
+    while (p < end && !IsWordByte(*p)) ++p;
+    const char* const result = p;
+    while (p < end && IsWordByte(*p)) ++p;
+    endLine.result = Text(result, static_cast<size_t>(p - result));
+    while (p < end && !IsWordByte(*p)) ++p;
+    return p == end && IsResultToken(endLine.result);
 }
 
 // The rows from p, numbered from 1 without a gap (only the last may hold
@@ -853,11 +859,16 @@ bool ReadRows(const char* p, const char* textEnd, MoveList& moves, EndLine& endL
         rowsEnd = p;
     }
     Line line = LineAt(p, textEnd);
-    while (IsBlankLine(line.View())) {
+    const char* first = line.begin;
+    for (;;) {
+        while (first < line.end && !IsWordByte(*first)) ++first;
+        if (first < line.end) break;
+        // A blank line.
         if (line.next >= textEnd) return false;
         line = LineAt(line.next, textEnd);
+        first = line.begin;
     }
-    return ReadEndLine(line.View(), endLine);
+    return ReadEndLine(Text(first, static_cast<size_t>(line.end - first)), endLine);
 }
 
 // Whether the lines from p on (those after the rows) show more than the
@@ -1262,6 +1273,22 @@ public:
         Close(valueStart, to);
     }
 
+    // Tag pairs that are always the same, written as they stand.
+    template <size_t N>
+    void Pairs(const char (&pairs)[N]) {
+        static_assert(N <= TAG_ROOM, "the pairs fit in the room of a tag");
+        if (fits_) pgn_.Wrote(Put(pgn_.Room(TAG_ROOM), pairs));
+    }
+
+    // Site, Date and Round, in one piece: the date is digits, full stops
+    // and question marks, which need no escaping.
+    void DateTags(const char (&date)[DATE_SIZE]) {
+        if (!fits_) return;
+        char* to = Put(pgn_.Room(TAG_ROOM), "[Site \"?\"]\r\n[Date \"");
+        std::memcpy(to, date, DATE_SIZE - 1);
+        pgn_.Wrote(Put(to + DATE_SIZE - 1, "\"]\r\n[Round \"-\"]\r\n"));
+    }
+
     bool Fits() const { return fits_; }
 
 private:
@@ -1325,11 +1352,9 @@ bool WriteTags(const BeforeRows& before, const EndLine& endLine, bool stripRecen
     if (match.named) {
         tags.EventTag(match.eventWords, match.spaced);
     } else {
-        tags.Tag("Event", "?");
+        tags.Pairs("[Event \"?\"]\r\n");
     }
-    tags.Tag("Site", "?");
-    tags.Tag("Date", Text(date, DATE_SIZE - 1));
-    tags.Tag("Round", "-");
+    tags.DateTags(date);
     tags.TextTag("White", white);
     tags.TextTag("Black", black);
     tags.TextTag("Result", endLine.result);
@@ -1463,18 +1488,31 @@ bool WriteMoves(const MoveList& moves, const EndLine& endLine, const char* textE
         if (!movetext.AddRow(number.View(), moves[i], i + 1 < count ? moves[i + 1] : Text(), textEnd)) return false;
     }
     if (endLine.hasComment) {
+        const Text comment = endLine.comment;
         size_t words = 0, length = 2;  // the braces
-        Words counted(endLine.comment);
-        for (Text w = counted.Next(); !w.empty(); w = counted.Next()) length += w.size() + (words++ == 0 ? 0 : 1);
-        Words rest(endLine.comment);
+        // Whether the words begin the end text and stand one ' ' apart,
+        // as the comment writes them: they are then copied whole.
+        bool spaced = true;
+        const char* spacedNext = comment.data();
+        Words counted(comment);
+        for (Text w = counted.Next(); !w.empty(); w = counted.Next()) {
+            spaced = spaced && w.data() == spacedNext && (words == 0 || w.data()[-1] == ' ');
+            spacedNext = w.data() + w.size() + 1;
+            length += w.size() + (words++ == 0 ? 0 : 1);
+        }
+        Words rest(comment);
         if (length <= MAX_MOVETEXT_LINE || words < 2) {
             if (length > MAX_MOVETEXT_LINE) return false;
             char* to = movetext.Start(length);
             *to++ = '{';
-            size_t i = 0;
-            for (Text w = rest.Next(); !w.empty(); w = rest.Next()) {
-                if (i++ > 0) *to++ = ' ';
-                to = PutToken(to, w, textEnd);
+            if (spaced) {
+                to = PutToken(to, Text(comment.data(), length - 2), textEnd);
+            } else {
+                size_t i = 0;
+                for (Text w = rest.Next(); !w.empty(); w = rest.Next()) {
+                    if (i++ > 0) *to++ = ' ';
+                    to = PutToken(to, w, textEnd);
+                }
             }
             *to++ = '}';
             movetext.End(to);
