@@ -551,44 +551,64 @@ struct VsLine {
     bool readable = false;  // ReadPlayersLine's answer
 };
 
+inline Text Between(const char* from, const char* to) { return Text(from, static_cast<size_t>(to - from)); }
+
+// Read with pointers into the line, whose every byte is walked at most once
+// or twice, and with no call for a search.
 void ReadVsLine(Text line, size_t vs, VsLine& read) {
     PlayersLine& players = read.players;
     players = PlayersLine();
     read.readable = true;
-    Text left = TrimRight(line.substr(0, vs));
-    if (!left.empty() && left.back() == ')') {
-        const size_t open = left.rfind('(');
-        if (open == Text::npos) {
+    const char* const begin = line.data();
+    const char* const end = begin + line.size();
+    const char* left = begin + vs;  // the end of what is left of " vs. ", blanks dropped
+    while (left > begin && IsBlank(left[-1])) --left;
+    if (left > begin && left[-1] == ')') {
+        const char* open = left - 1;
+        while (open > begin && open[-1] != '(') --open;
+        if (open == begin) {
             read.readable = false;
         } else {
-            players.whiteRating = left.substr(open + 1, left.size() - open - 2);
-            left = TrimRight(left.substr(0, open));
+            players.whiteRating = Between(open, left - 1);
+            left = open - 1;
+            while (left > begin && IsBlank(left[-1])) --left;
         }
     }
-    size_t start = left.size();
-    while (start > 0 && !IsBlank(left[start - 1])) --start;
-    players.white = left.substr(start);
-    read.before = players.white;
-    while (!read.before.empty() && read.before.front() == '(') read.before.remove_prefix(1);
+    const char* start = left;
+    while (start > begin && !IsBlank(start[-1])) --start;
+    players.white = Between(start, left);
+    while (start < left && *start == '(') ++start;
+    read.before = Between(start, left);
 
-    Text right = TrimLeft(line.substr(vs + 5));
-    size_t n = 0;
-    while (n < right.size() && !IsBlank(right[n]) && right[n] != '(') ++n;
-    players.black = right.substr(0, n);
-    size_t k = 0;
-    while (k < n && right[k] != ')') ++k;
-    read.after = right.substr(0, k);
-    right = TrimLeft(right.substr(n));
-    if (!right.empty() && right.front() == '(') {
-        const size_t close = right.find(')');
-        if (close == Text::npos) {
+    const char* right = begin + vs + 5;
+    while (right < end && IsBlank(*right)) ++right;
+    const char* word = right;
+    const char* close = nullptr;  // the first ')' in the word after " vs. "
+    while (right < end && !IsBlank(*right) && *right != '(') {
+        if (*right == ')' && close == nullptr) close = right;
+        ++right;
+    }
+    players.black = Between(word, right);
+    read.after = Between(word, close != nullptr ? close : right);
+    while (right < end && IsBlank(*right)) ++right;
+    if (right < end && *right == '(') {
+        const char* const open = right;
+        while (right < end && *right != ')') ++right;
+        if (right == end) {
             read.readable = false;
             return;
         }
-        players.blackRating = right.substr(1, close - 1);
-        right = TrimLeft(right.substr(close + 1));
+        players.blackRating = Between(open + 1, right);
+        ++right;
+        while (right < end && IsBlank(*right)) ++right;
     }
-    if (right.substr(0, 3) == "---") players.dateText = TrimLeft(TrimRight(right.substr(3)));
+    if (end - right >= 3 && right[0] == '-' && right[1] == '-' && right[2] == '-') {
+        right += 3;
+        while (right < end && IsBlank(*right)) ++right;
+        const char* last = end;
+        while (last > right && IsBlank(last[-1])) --last;
+        players.dateText = Between(right, last);
+    }
     read.readable = read.readable && !players.white.empty() && !players.black.empty();
 }
 
