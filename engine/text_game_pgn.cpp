@@ -221,6 +221,69 @@ private:
     uint32_t bits_ = 0;
 };
 
+// The words of a row line of fewer than 64 bytes, from a map of them: a bit
+// for each byte of the line that is part of a word. Each word is taken from
+// the map with a few bit operations, none of which waits for the word
+// before it, as a byte-by-byte walk along the line would.
+class MappedWords {
+public:
+    // Maps the line that begins at p, before end; false when it holds 64
+    // bytes or more before its LF (or the text's end). length is then the
+    // line's length without its LF.
+    bool Map(const char* p, const char* end, size_t& length) {
+        line_ = p;
+        bits_ = 0;
+        size_t k = 0;
+#if QUENDAL_TEXT_GAME_SSE2
+        for (; k < 64 && end - (p + k) >= 16; k += 16) {
+            bits_ |= static_cast<uint64_t>(WordMask16(p + k)) << k;
+            const uint32_t lf = ByteMask16(p + k, '\n');
+            if (lf != 0) return Ends(k + static_cast<size_t>(__builtin_ctz(lf)), length);
+        }
+#endif
+        for (; k < 64; k += 8) {
+            const char* const block = p + k;
+            if (end - block < 8) {
+                // The text's last bytes, one by one: at most 63 in all.
+                const size_t left = static_cast<size_t>(end - block);
+                for (size_t i = 0; i < left; ++i) {
+                    if (block[i] == '\n') return Ends(k + i, length);
+                    bits_ |= static_cast<uint64_t>(IsWordByte(block[i]) ? 1 : 0) << (k + i);
+                }
+                return Ends(k + left, length);
+            }
+            const uint64_t v = Load8(block);
+            bits_ |= MarkBits(WordBytes(v)) << k;
+            const uint64_t lf = FirstZeroBytes(v ^ Every('\n'));
+            if (lf != 0) return Ends(k + FirstMarked(lf), length);
+        }
+        return false;
+    }
+
+    // The next word: the lowest run of bits. Adding the run's lowest bit
+    // clears it and sets the bit after it (there is one: the line is
+    // shorter than 64 bytes).
+    Text Next() {
+        if (bits_ == 0) return Text();
+        const unsigned start = static_cast<unsigned>(__builtin_ctzll(bits_));
+        const uint64_t after = bits_ + (bits_ & (0 - bits_));
+        const unsigned stop = static_cast<unsigned>(__builtin_ctzll(after));
+        bits_ &= after;
+        return Text(line_ + start, stop - start);
+    }
+
+private:
+    // The bits of the bytes after the line's end are dropped.
+    bool Ends(size_t n, size_t& length) {
+        length = n;
+        bits_ &= (static_cast<uint64_t>(1) << n) - 1;
+        return true;
+    }
+
+    const char* line_ = nullptr;
+    uint64_t bits_ = 0;
+};
+
 // The weekday and month names (three letters each) as numbers of their
 // three folded bytes, so that a word is told by one comparison with each.
 constexpr uint32_t NameKey(unsigned char a, unsigned char b, unsigned char c) {
@@ -510,18 +573,28 @@ const char* RuleEnd(const char* p, const char* textEnd) {
 }
 
 // ReadMoveHeader: "Move", White's name and Black's name, nothing else.
-bool IsMoveHeader(Text line, Text& white, Text& black) {
-    Words words(line);
+template <class Words>
+bool MoveHeaderWords(Words& words, Text& white, Text& black) {
     if (!EqualsName(words.Next(), "Move")) return false;
     white = words.Next();
     black = words.Next();
     return !white.empty() && !black.empty() && words.Next().empty();
 }
 
+// The header's words are taken from one map of the line when it is shorter
+// than 64 bytes, as a row's are.
+bool IsMoveHeader(const Line& line, const char* textEnd, Text& white, Text& black) {
+    MappedWords mapped;
+    size_t length = 0;
+    if (mapped.Map(line.begin, textEnd, length)) return MoveHeaderWords(mapped, white, black);
+    Words words(line.View());
+    return MoveHeaderWords(words, white, black);
+}
+
 // The header and the rule of TableStartsAt, for a line whose first word
 // begins with m.
 bool HeaderAndRuleAt(const Line& line, const char* textEnd, Text& white, Text& black, const char*& ruleEnd) {
-    if (!IsMoveHeader(line.View(), white, black) || line.next >= textEnd) return false;
+    if (!IsMoveHeader(line, textEnd, white, black) || line.next >= textEnd) return false;
     const char* const end = RuleEnd(line.next, textEnd);
     if (end == nullptr) return false;
     ruleEnd = end;
@@ -707,69 +780,6 @@ private:
     HeldMove held_[MOVES_HELD];
     std::vector<Text> more_;
     size_t count_ = 0;
-};
-
-// The words of a row line of fewer than 64 bytes, from a map of them: a bit
-// for each byte of the line that is part of a word. Each word is taken from
-// the map with a few bit operations, none of which waits for the word
-// before it, as a byte-by-byte walk along the line would.
-class MappedWords {
-public:
-    // Maps the line that begins at p, before end; false when it holds 64
-    // bytes or more before its LF (or the text's end). length is then the
-    // line's length without its LF.
-    bool Map(const char* p, const char* end, size_t& length) {
-        line_ = p;
-        bits_ = 0;
-        size_t k = 0;
-#if QUENDAL_TEXT_GAME_SSE2
-        for (; k < 64 && end - (p + k) >= 16; k += 16) {
-            bits_ |= static_cast<uint64_t>(WordMask16(p + k)) << k;
-            const uint32_t lf = ByteMask16(p + k, '\n');
-            if (lf != 0) return Ends(k + static_cast<size_t>(__builtin_ctz(lf)), length);
-        }
-#endif
-        for (; k < 64; k += 8) {
-            const char* const block = p + k;
-            if (end - block < 8) {
-                // The text's last bytes, one by one: at most 63 in all.
-                const size_t left = static_cast<size_t>(end - block);
-                for (size_t i = 0; i < left; ++i) {
-                    if (block[i] == '\n') return Ends(k + i, length);
-                    bits_ |= static_cast<uint64_t>(IsWordByte(block[i]) ? 1 : 0) << (k + i);
-                }
-                return Ends(k + left, length);
-            }
-            const uint64_t v = Load8(block);
-            bits_ |= MarkBits(WordBytes(v)) << k;
-            const uint64_t lf = FirstZeroBytes(v ^ Every('\n'));
-            if (lf != 0) return Ends(k + FirstMarked(lf), length);
-        }
-        return false;
-    }
-
-    // The next word: the lowest run of bits. Adding the run's lowest bit
-    // clears it and sets the bit after it (there is one: the line is
-    // shorter than 64 bytes).
-    Text Next() {
-        if (bits_ == 0) return Text();
-        const unsigned start = static_cast<unsigned>(__builtin_ctzll(bits_));
-        const uint64_t after = bits_ + (bits_ & (0 - bits_));
-        const unsigned stop = static_cast<unsigned>(__builtin_ctzll(after));
-        bits_ &= after;
-        return Text(line_ + start, stop - start);
-    }
-
-private:
-    // The bits of the bytes after the line's end are dropped.
-    bool Ends(size_t n, size_t& length) {
-        length = n;
-        bits_ &= (static_cast<uint64_t>(1) << n) - 1;
-        return true;
-    }
-
-    const char* line_ = nullptr;
-    uint64_t bits_ = 0;
 };
 
 // The words of a longer row line, read byte by byte from p, which ends at
