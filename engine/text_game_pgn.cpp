@@ -1303,6 +1303,21 @@ public:
         Close(valueStart, to);
     }
 
+    // Tag of a value of the text that is eight bytes long at most and needs
+    // no escaping (a result, or a rating that is a number): its eight bytes
+    // are copied at once when they can be read.
+    template <size_t N>
+    void ShortTextTag(const char (&name)[N], Text value) {
+        if (!fits_) return;
+        char* const to = Open(name);
+        if (textEnd_ - value.data() >= 8) {
+            std::memcpy(to, value.data(), 8);
+        } else {
+            for (size_t i = 0; i < value.size(); ++i) to[i] = value[i];
+        }
+        pgn_.Wrote(Put(to + value.size(), "\"]\r\n"));
+    }
+
     // Tag pairs that are always the same, written as they stand.
     template <size_t N>
     void Pairs(const char (&pairs)[N]) {
@@ -1387,9 +1402,11 @@ bool WriteTags(const BeforeRows& before, const EndLine& endLine, bool stripRecen
     tags.DateTags(date);
     tags.TextTag("White", white);
     tags.TextTag("Black", black);
-    tags.TextTag("Result", endLine.result);
-    if (IsRatingNumber(whiteRating)) tags.TextTag("WhiteElo", whiteRating);
-    if (IsRatingNumber(blackRating)) tags.TextTag("BlackElo", blackRating);
+    // A result is one of four tokens, a rating a number of at most five
+    // digits.
+    tags.ShortTextTag("Result", endLine.result);
+    if (IsRatingNumber(whiteRating)) tags.ShortTextTag("WhiteElo", whiteRating);
+    if (IsRatingNumber(blackRating)) tags.ShortTextTag("BlackElo", blackRating);
     if (!stripRecentTags && !match.variant.empty()) tags.TextTag("Variant", match.variant, true);
     if (!stripRecentTags && match.clock) tags.TimeControlTag(match.minutes, match.seconds);
     if (!tags.Fits()) return false;
