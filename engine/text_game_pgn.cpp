@@ -626,8 +626,8 @@ struct VsLine {
 
 inline Text Between(const char* from, const char* to) { return Text(from, static_cast<size_t>(to - from)); }
 
-// Read with pointers into the line, whose every byte is walked at most once
-// or twice, and with no call for a search.
+// The line is read with pointers into it, each byte walked once or twice at
+// most, and without a call to search it.
 void ReadVsLine(Text line, size_t vs, VsLine& read) {
     PlayersLine& players = read.players;
     players = PlayersLine();
@@ -1465,8 +1465,8 @@ public:
     }
 
 private:
-    // A line end, a blank and the seven bytes that may be written after
-    // the token.
+    // A token, the line end before it and the seven bytes that may be
+    // written after it.
     static constexpr size_t TOKEN_ROOM = MAX_MOVETEXT_LINE + 2 + 7;
 
     // The blank or line end before a token of n bytes, at to.
