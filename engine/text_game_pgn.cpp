@@ -107,16 +107,6 @@ inline uint64_t LowerCase8(uint64_t v) {
     return v | (upper >> 2);
 }
 
-// EqualsFolded of n bytes, n at least 8, eight bytes at a time; the last
-// eight compared may overlap the ones before them.
-inline bool EqualsLongFolded(const char* a, const char* b, size_t n) {
-    for (size_t i = 0;; i += 8) {
-        if (i + 8 > n) i = n - 8;
-        if (LowerCase8(Load8(a + i)) != LowerCase8(Load8(b + i))) return false;
-        if (i + 8 == n) return true;
-    }
-}
-
 #if QUENDAL_FORMS_SSE2 && defined(__SSE2__)
 // Where SSE2 is compiled in (every x86-64 build), the scanners take sixteen
 // bytes at once before they go on eight at a time: a bit for each of the
@@ -512,10 +502,11 @@ Line ScanLine(const char* p, const char* textEnd, LineSigns& signs) {
 }
 
 // For each byte, the mail headers (bit i for MAIL_HEADERS[i]) that begin
-// with it, letter case ignored.
+// with it, letter case ignored. MAIL_HEADERS is no constant expression, so
+// the table is made when the program starts.
 struct HeaderStarts {
     unsigned char headers[256];
-    constexpr HeaderStarts() : headers() {
+    HeaderStarts() : headers() {
         for (size_t i = 0; i < sizeof MAIL_HEADERS / sizeof MAIL_HEADERS[0]; ++i) {
             const unsigned char first = AsciiLower(MAIL_HEADERS[i][0]);
             headers[first] |= static_cast<unsigned char>(1u << i);
@@ -523,7 +514,7 @@ struct HeaderStarts {
         }
     }
 };
-constexpr HeaderStarts HEADER_STARTS;
+const HeaderStarts HEADER_STARTS;
 static_assert(sizeof MAIL_HEADERS / sizeof MAIL_HEADERS[0] <= 8, "a byte holds a bit for each mail header");
 
 // The envelope line or a header of a mail at the line's start: only the
@@ -1208,11 +1199,6 @@ inline char* PutEscaped(char* to, const char* from, size_t n, bool lower, const 
         *to++ = lower ? static_cast<char>(FoldByte(Byte(c))) : c;
     }
     return to;
-}
-
-inline char* Put(char* to, Text text) {
-    std::memcpy(to, text.data(), text.size());
-    return to + text.size();
 }
 
 // Put of a string literal, whose length the compiler knows: a few moves
