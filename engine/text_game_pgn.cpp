@@ -107,16 +107,6 @@ inline uint64_t LowerCase8(uint64_t v) {
     return v | (upper >> 2);
 }
 
-// EqualsFolded of n bytes, n at least 8, eight bytes at a time; the last
-// eight compared may overlap the ones before them.
-inline bool EqualsLongFolded(const char* a, const char* b, size_t n) {
-    for (size_t i = 0;; i += 8) {
-        if (i + 8 > n) i = n - 8;
-        if (LowerCase8(Load8(a + i)) != LowerCase8(Load8(b + i))) return false;
-        if (i + 8 == n) return true;
-    }
-}
-
 #if QUENDAL_FORMS_SSE2 && defined(__SSE2__)
 // Where SSE2 is compiled in (every x86-64 build), the scanners take sixteen
 // bytes at once before they go on eight at a time: a bit for each of the
@@ -221,16 +211,68 @@ private:
     uint32_t bits_ = 0;
 };
 
-// NextWord by the byte table, for a reader that takes one or two words only.
-inline Text NextWordOf(Text& rest) {
-    const char* p = rest.data();
-    const char* const end = p + rest.size();
-    while (p < end && !IsWordByte(*p)) ++p;
-    const char* const start = p;
-    while (p < end && IsWordByte(*p)) ++p;
-    rest = Text(p, static_cast<size_t>(end - p));
-    return Text(start, static_cast<size_t>(p - start));
-}
+// The words of a row line of fewer than 64 bytes, from a map of them: a bit
+// for each byte of the line that is part of a word. Each word is taken from
+// the map with a few bit operations, none of which waits for the word
+// before it, as a byte-by-byte walk along the line would.
+class MappedWords {
+public:
+    // Maps the line that begins at p, before end; false when it holds 64
+    // bytes or more before its LF (or the text's end). length is then the
+    // line's length without its LF.
+    bool Map(const char* p, const char* end, size_t& length) {
+        line_ = p;
+        bits_ = 0;
+        size_t k = 0;
+#if QUENDAL_TEXT_GAME_SSE2
+        for (; k < 64 && end - (p + k) >= 16; k += 16) {
+            bits_ |= static_cast<uint64_t>(WordMask16(p + k)) << k;
+            const uint32_t lf = ByteMask16(p + k, '\n');
+            if (lf != 0) return Ends(k + static_cast<size_t>(__builtin_ctz(lf)), length);
+        }
+#endif
+        for (; k < 64; k += 8) {
+            const char* const block = p + k;
+            if (end - block < 8) {
+                // The text's last bytes, one by one: at most 63 in all.
+                const size_t left = static_cast<size_t>(end - block);
+                for (size_t i = 0; i < left; ++i) {
+                    if (block[i] == '\n') return Ends(k + i, length);
+                    bits_ |= static_cast<uint64_t>(IsWordByte(block[i]) ? 1 : 0) << (k + i);
+                }
+                return Ends(k + left, length);
+            }
+            const uint64_t v = Load8(block);
+            bits_ |= MarkBits(WordBytes(v)) << k;
+            const uint64_t lf = FirstZeroBytes(v ^ Every('\n'));
+            if (lf != 0) return Ends(k + FirstMarked(lf), length);
+        }
+        return false;
+    }
+
+    // The next word: the lowest run of bits. Adding the run's lowest bit
+    // clears it and sets the bit after it (there is one: the line is
+    // shorter than 64 bytes).
+    Text Next() {
+        if (bits_ == 0) return Text();
+        const unsigned start = static_cast<unsigned>(__builtin_ctzll(bits_));
+        const uint64_t after = bits_ + (bits_ & (0 - bits_));
+        const unsigned stop = static_cast<unsigned>(__builtin_ctzll(after));
+        bits_ &= after;
+        return Text(line_ + start, stop - start);
+    }
+
+private:
+    // The bits of the bytes after the line's end are dropped.
+    bool Ends(size_t n, size_t& length) {
+        length = n;
+        bits_ &= (static_cast<uint64_t>(1) << n) - 1;
+        return true;
+    }
+
+    const char* line_ = nullptr;
+    uint64_t bits_ = 0;
+};
 
 // The weekday and month names (three letters each) as numbers of their
 // three folded bytes, so that a word is told by one comparison with each.
@@ -459,23 +501,28 @@ Line ScanLine(const char* p, const char* textEnd, LineSigns& signs) {
     return line;
 }
 
-// The envelope line or a header of a mail at the line's start.
-bool BeginsMailHeader(const Line& line) {
-    if (line.begin == line.end) return false;
-    // Every header begins with f, d, r or m, letter case ignored (byte |
-    // 0x20 is one of them for exactly those letters).
-    const unsigned char first = Byte(*line.begin) | 0x20;
-    switch (first) {
-        case 'f':
-        case 'd':
-        case 'r':
-        case 'm':
-            break;
-        default:
-            return false;
+// For each byte, the mail headers (bit i for MAIL_HEADERS[i]) that begin
+// with it, letter case ignored. MAIL_HEADERS is no constant expression, so
+// the table is made when the program starts.
+struct HeaderStarts {
+    unsigned char headers[256];
+    HeaderStarts() : headers() {
+        for (size_t i = 0; i < sizeof MAIL_HEADERS / sizeof MAIL_HEADERS[0]; ++i) {
+            const unsigned char first = AsciiLower(MAIL_HEADERS[i][0]);
+            headers[first] |= static_cast<unsigned char>(1u << i);
+            if (first >= 'a' && first <= 'z') headers[first - 'a' + 'A'] |= static_cast<unsigned char>(1u << i);
+        }
     }
-    for (const char* header : MAIL_HEADERS) {
-        if ((Byte(header[0]) | 0x20) == first && StartsWithName(line.View(), header)) return true;
+};
+const HeaderStarts HEADER_STARTS;
+static_assert(sizeof MAIL_HEADERS / sizeof MAIL_HEADERS[0] <= 8, "a byte holds a bit for each mail header");
+
+// The envelope line or a header of a mail at the line's start: only the
+// headers that begin with the line's first byte are compared.
+inline bool BeginsMailHeader(const Line& line) {
+    if (line.begin == line.end) return false;
+    for (unsigned headers = HEADER_STARTS.headers[Byte(*line.begin)]; headers != 0; headers &= headers - 1) {
+        if (StartsWithName(line.View(), MAIL_HEADERS[__builtin_ctz(headers)])) return true;
     }
     return false;
 }
@@ -517,26 +564,42 @@ const char* RuleEnd(const char* p, const char* textEnd) {
 }
 
 // ReadMoveHeader: "Move", White's name and Black's name, nothing else.
-bool IsMoveHeader(Text line, Text& white, Text& black) {
-    Words words(line);
+template <class Words>
+bool MoveHeaderWords(Words& words, Text& white, Text& black) {
     if (!EqualsName(words.Next(), "Move")) return false;
     white = words.Next();
     black = words.Next();
     return !white.empty() && !black.empty() && words.Next().empty();
 }
 
-// A "Move" header with its rule of dashes on the next line; ruleEnd is where
-// the line after the rule begins. Only a line whose first word begins with
-// m can be a header, which is looked at before the header is read.
-bool TableStartsAt(const Line& line, const char* textEnd, Text& white, Text& black, const char*& ruleEnd) {
-    const char* p = line.begin;
-    while (p < line.end && !IsWordByte(*p)) ++p;
-    if (p == line.end || (Byte(*p) | 0x20) != 'm' || !IsMoveHeader(line.View(), white, black)) return false;
-    if (line.next >= textEnd) return false;
+// The header's words are taken from one map of the line when it is shorter
+// than 64 bytes, as a row's are.
+bool IsMoveHeader(const Line& line, const char* textEnd, Text& white, Text& black) {
+    MappedWords mapped;
+    size_t length = 0;
+    if (mapped.Map(line.begin, textEnd, length)) return MoveHeaderWords(mapped, white, black);
+    Words words(line.View());
+    return MoveHeaderWords(words, white, black);
+}
+
+// The header and the rule of TableStartsAt, for a line whose first word
+// begins with m.
+bool HeaderAndRuleAt(const Line& line, const char* textEnd, Text& white, Text& black, const char*& ruleEnd) {
+    if (!IsMoveHeader(line, textEnd, white, black) || line.next >= textEnd) return false;
     const char* const end = RuleEnd(line.next, textEnd);
     if (end == nullptr) return false;
     ruleEnd = end;
     return true;
+}
+
+// A "Move" header with its rule of dashes on the next line; ruleEnd is where
+// the line after the rule begins. Only a line whose first word begins with
+// m can be a header, which is looked at (where the line is read) before the
+// header is.
+inline bool TableStartsAt(const Line& line, const char* textEnd, Text& white, Text& black, const char*& ruleEnd) {
+    const char* p = line.begin;
+    while (p < line.end && !IsWordByte(*p)) ++p;
+    return p != line.end && (Byte(*p) | 0x20) == 'm' && HeaderAndRuleAt(line, textEnd, white, black, ruleEnd);
 }
 
 // A " vs. " line read once, where it is found: the words that must begin
@@ -552,44 +615,64 @@ struct VsLine {
     bool readable = false;  // ReadPlayersLine's answer
 };
 
+inline Text Between(const char* from, const char* to) { return Text(from, static_cast<size_t>(to - from)); }
+
+// The line is read with pointers into it, each byte walked once or twice at
+// most, and without a call to search it.
 void ReadVsLine(Text line, size_t vs, VsLine& read) {
     PlayersLine& players = read.players;
     players = PlayersLine();
     read.readable = true;
-    Text left = TrimRight(line.substr(0, vs));
-    if (!left.empty() && left.back() == ')') {
-        const size_t open = left.rfind('(');
-        if (open == Text::npos) {
+    const char* const begin = line.data();
+    const char* const end = begin + line.size();
+    const char* left = begin + vs;  // the end of what is left of " vs. ", blanks dropped
+    while (left > begin && IsBlank(left[-1])) --left;
+    if (left > begin && left[-1] == ')') {
+        const char* open = left - 1;
+        while (open > begin && open[-1] != '(') --open;
+        if (open == begin) {
             read.readable = false;
         } else {
-            players.whiteRating = left.substr(open + 1, left.size() - open - 2);
-            left = TrimRight(left.substr(0, open));
+            players.whiteRating = Between(open, left - 1);
+            left = open - 1;
+            while (left > begin && IsBlank(left[-1])) --left;
         }
     }
-    size_t start = left.size();
-    while (start > 0 && !IsBlank(left[start - 1])) --start;
-    players.white = left.substr(start);
-    read.before = players.white;
-    while (!read.before.empty() && read.before.front() == '(') read.before.remove_prefix(1);
+    const char* start = left;
+    while (start > begin && !IsBlank(start[-1])) --start;
+    players.white = Between(start, left);
+    while (start < left && *start == '(') ++start;
+    read.before = Between(start, left);
 
-    Text right = TrimLeft(line.substr(vs + 5));
-    size_t n = 0;
-    while (n < right.size() && !IsBlank(right[n]) && right[n] != '(') ++n;
-    players.black = right.substr(0, n);
-    size_t k = 0;
-    while (k < n && right[k] != ')') ++k;
-    read.after = right.substr(0, k);
-    right = TrimLeft(right.substr(n));
-    if (!right.empty() && right.front() == '(') {
-        const size_t close = right.find(')');
-        if (close == Text::npos) {
+    const char* right = begin + vs + 5;
+    while (right < end && IsBlank(*right)) ++right;
+    const char* word = right;
+    const char* close = nullptr;  // the first ')' in the word after " vs. "
+    while (right < end && !IsBlank(*right) && *right != '(') {
+        if (*right == ')' && close == nullptr) close = right;
+        ++right;
+    }
+    players.black = Between(word, right);
+    read.after = Between(word, close != nullptr ? close : right);
+    while (right < end && IsBlank(*right)) ++right;
+    if (right < end && *right == '(') {
+        const char* const open = right;
+        while (right < end && *right != ')') ++right;
+        if (right == end) {
             read.readable = false;
             return;
         }
-        players.blackRating = right.substr(1, close - 1);
-        right = TrimLeft(right.substr(close + 1));
+        players.blackRating = Between(open + 1, right);
+        ++right;
+        while (right < end && IsBlank(*right)) ++right;
     }
-    if (right.substr(0, 3) == "---") players.dateText = TrimLeft(TrimRight(right.substr(3)));
+    if (end - right >= 3 && right[0] == '-' && right[1] == '-' && right[2] == '-') {
+        right += 3;
+        while (right < end && IsBlank(*right)) ++right;
+        const char* last = end;
+        while (last > right && IsBlank(last[-1])) --last;
+        players.dateText = Between(right, last);
+    }
     read.readable = read.readable && !players.white.empty() && !players.black.empty();
 }
 
@@ -690,69 +773,6 @@ private:
     size_t count_ = 0;
 };
 
-// The words of a row line of fewer than 64 bytes, from a map of them: a bit
-// for each byte of the line that is part of a word. Each word is taken from
-// the map with a few bit operations, none of which waits for the word
-// before it, as a byte-by-byte walk along the line would.
-class MappedWords {
-public:
-    // Maps the line that begins at p, before end; false when it holds 64
-    // bytes or more before its LF (or the text's end). length is then the
-    // line's length without its LF.
-    bool Map(const char* p, const char* end, size_t& length) {
-        line_ = p;
-        bits_ = 0;
-        size_t k = 0;
-#if QUENDAL_TEXT_GAME_SSE2
-        for (; k < 64 && end - (p + k) >= 16; k += 16) {
-            bits_ |= static_cast<uint64_t>(WordMask16(p + k)) << k;
-            const uint32_t lf = ByteMask16(p + k, '\n');
-            if (lf != 0) return Ends(k + static_cast<size_t>(__builtin_ctz(lf)), length);
-        }
-#endif
-        for (; k < 64; k += 8) {
-            const char* const block = p + k;
-            if (end - block < 8) {
-                // The text's last bytes, one by one: at most 63 in all.
-                const size_t left = static_cast<size_t>(end - block);
-                for (size_t i = 0; i < left; ++i) {
-                    if (block[i] == '\n') return Ends(k + i, length);
-                    bits_ |= static_cast<uint64_t>(IsWordByte(block[i]) ? 1 : 0) << (k + i);
-                }
-                return Ends(k + left, length);
-            }
-            const uint64_t v = Load8(block);
-            bits_ |= MarkBits(WordBytes(v)) << k;
-            const uint64_t lf = FirstZeroBytes(v ^ Every('\n'));
-            if (lf != 0) return Ends(k + FirstMarked(lf), length);
-        }
-        return false;
-    }
-
-    // The next word: the lowest run of bits. Adding the run's lowest bit
-    // clears it and sets the bit after it (there is one: the line is
-    // shorter than 64 bytes).
-    Text Next() {
-        if (bits_ == 0) return Text();
-        const unsigned start = static_cast<unsigned>(__builtin_ctzll(bits_));
-        const uint64_t after = bits_ + (bits_ & (0 - bits_));
-        const unsigned stop = static_cast<unsigned>(__builtin_ctzll(after));
-        bits_ &= after;
-        return Text(line_ + start, stop - start);
-    }
-
-private:
-    // The bits of the bytes after the line's end are dropped.
-    bool Ends(size_t n, size_t& length) {
-        length = n;
-        bits_ &= (static_cast<uint64_t>(1) << n) - 1;
-        return true;
-    }
-
-    const char* line_ = nullptr;
-    uint64_t bits_ = 0;
-};
-
 // The words of a longer row line, read byte by byte from p, which ends at
 // the line's LF (or the text's end) once they are all read.
 class WalkedWords {
@@ -814,18 +834,24 @@ struct EndLine {
     Text result;
 };
 
-bool ReadEndLine(Text line, EndLine& endLine) {
-    Text rest = TrimLeft(line);
-    if (!rest.empty() && rest.front() == '{') {
+// The end line without the blanks before it: rest begins with a word's
+// byte. The result and what follows it are a few bytes, walked one by one.
+bool ReadEndLine(Text rest, EndLine& endLine) {
+    if (rest.front() == '{') {
         size_t close = rest.find('}');
         if (close == Text::npos) return false;
         endLine.comment = rest.substr(1, close - 1);
         endLine.hasComment = true;
         rest.remove_prefix(close + 1);
     }
-    Words words(rest);
-    endLine.result = words.Next();
-    return IsResultToken(endLine.result) && words.Next().empty();
+    const char* p = rest.data();
+    const char* const end = p + rest.size();
+    while (p < end && !IsWordByte(*p)) ++p;
+    const char* const result = p;
+    while (p < end && IsWordByte(*p)) ++p;
+    endLine.result = Text(result, static_cast<size_t>(p - result));
+    while (p < end && !IsWordByte(*p)) ++p;
+    return p == end && IsResultToken(endLine.result);
 }
 
 // The rows from p, numbered from 1 without a gap (only the last may hold
@@ -854,11 +880,16 @@ bool ReadRows(const char* p, const char* textEnd, MoveList& moves, EndLine& endL
         rowsEnd = p;
     }
     Line line = LineAt(p, textEnd);
-    while (IsBlankLine(line.View())) {
+    const char* first = line.begin;
+    for (;;) {
+        while (first < line.end && !IsWordByte(*first)) ++first;
+        if (first < line.end) break;
+        // A blank line.
         if (line.next >= textEnd) return false;
         line = LineAt(line.next, textEnd);
+        first = line.begin;
     }
-    return ReadEndLine(line.View(), endLine);
+    return ReadEndLine(Text(first, static_cast<size_t>(line.end - first)), endLine);
 }
 
 // Whether the lines from p on (those after the rows) show more than the
@@ -926,28 +957,48 @@ bool ReadNumber(Text t, long& value) {
     return true;
 }
 
-// The words of a date, without the commas after them; a word of commas
-// alone is no word.
-Text NextDateWord(Words& words) {
-    for (Text w = words.Next(); !w.empty(); w = words.Next()) {
-        while (!w.empty() && w.back() == ',') w.remove_suffix(1);
-        if (!w.empty()) return w;
+// The words of a date, one after another, without the commas after them;
+// a word of commas alone is no word. A date is a few short words, which are
+// walked byte by byte.
+class DateWords {
+public:
+    explicit DateWords(Text text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+    // The next word as NextWord gives it, commas and all.
+    Text NextRaw() {
+        while (p_ < end_ && !IsWordByte(*p_)) ++p_;
+        const char* const start = p_;
+        while (p_ < end_ && IsWordByte(*p_)) ++p_;
+        return Text(start, static_cast<size_t>(p_ - start));
     }
-    return Text();
-}
+    Text Next() {
+        for (Text w = NextRaw(); !w.empty(); w = NextRaw()) {
+            w = WithoutCommas(w);
+            if (!w.empty()) return w;
+        }
+        return Text();
+    }
+    static Text WithoutCommas(Text w) {
+        while (!w.empty() && w.back() == ',') w.remove_suffix(1);
+        return w;
+    }
+
+private:
+    const char* p_;
+    const char* const end_;
+};
 
 // Sun Mar 23, 3:28 CST 1997: an optional weekday, the month, the day, and the
 // first four-digit word after them as the year; firstWord is the text's
 // first word, rest its words after it.
-bool ReadWordDate(Text firstWord, Words& rest, char (&date)[DATE_SIZE]) {
-    Text first = firstWord;
-    while (!first.empty() && first.back() == ',') first.remove_suffix(1);
-    if (first.empty()) first = NextDateWord(rest);
+bool ReadWordDate(Text firstWord, DateWords& rest, char (&date)[DATE_SIZE]) {
+    Text first = DateWords::WithoutCommas(firstWord);
+    if (first.empty()) first = rest.Next();
     bool weekday = false;
     const uint32_t firstKey = WordKey(first);
     for (uint32_t key : DATE_NAMES.weekdays) weekday = weekday || key == firstKey;
-    const Text monthWord = weekday ? NextDateWord(rest) : first;
-    const Text dayWord = NextDateWord(rest);
+    const Text monthWord = weekday ? rest.Next() : first;
+    const Text dayWord = rest.Next();
     if (monthWord.empty() || dayWord.empty()) return false;
     long month = 0;
     const uint32_t monthKey = WordKey(monthWord);
@@ -956,7 +1007,7 @@ bool ReadWordDate(Text firstWord, Words& rest, char (&date)[DATE_SIZE]) {
     }
     long day = 0;
     if (month == 0 || dayWord.size() > 2 || !ReadNumber(dayWord, day) || !ValidDate(month, day)) return false;
-    for (Text y = NextDateWord(rest); !y.empty(); y = NextDateWord(rest)) {
+    for (Text y = rest.Next(); !y.empty(); y = rest.Next()) {
         if (y.size() == 4 && IsDigits(y)) {
             PutDate(date, y, month, day);
             return true;
@@ -966,18 +1017,19 @@ bool ReadWordDate(Text firstWord, Words& rest, char (&date)[DATE_SIZE]) {
 }
 
 void GameDate(Text dateText, char (&date)[DATE_SIZE]) {
-    Words words(dateText);
-    const Text first = words.Next();
+    DateWords words(dateText);
+    const Text first = words.NextRaw();
     if (ReadNumericDate(first, date) || ReadWordDate(first, words, date)) return;
     std::memcpy(date, "????.??.??", DATE_SIZE);
 }
 
 // What the line after the players' line says of the match.
 struct MatchLine {
-    bool named = false;  // it names the match: Event is eventWords, in lower case, and "match"
-    Text eventWords;     // the words before the word "match"
-    Text variant;        // their last word when it names a variant, else empty
-    bool clock = false;  // the clock was read
+    bool named = false;   // it names the match: Event is eventWords, in lower case, and "match"
+    Text eventWords;      // the words before the word "match"
+    bool spaced = false;  // eventWords is its words with one ' ' after each, as Event takes them
+    Text variant;         // their last word when it names a variant, else empty
+    bool clock = false;   // the clock was read
     long minutes = 0, seconds = 0;
 };
 
@@ -989,62 +1041,107 @@ bool IsVariantWord(Text word) {
     return false;
 }
 
+// Whether the label (in lower case, at least eight bytes, its last byte a
+// colon) ends at the colon at colon, letter case ignored: its first and its
+// last eight bytes are compared, only the line's side folded. start is the
+// line's start, before which nothing is read.
+template <size_t N>
+inline bool LabelEndsAt(const char* colon, const char* start, const char (&label)[N]) {
+    constexpr size_t n = N - 1;
+    static_assert(n >= 8, "a label is compared eight bytes at a time");
+    if (static_cast<size_t>(colon + 1 - start) < n) return false;
+    const char* const at = colon + 1 - n;
+    return LowerCase8(Load8(at)) == Load8(label) && LowerCase8(Load8(at + n - 8)) == Load8(label + n - 8);
+}
+
 // Where the clock's labels "initial time:" and "increment:" first end in
 // line (npos for one that it lacks). A label ends in its only colon, so
-// both are looked for at the line's colons, in one walk along them; both
-// are longer than eight bytes, which they are compared eight at a time.
+// both are looked for at the line's colons, found eight bytes at a time
+// (sixteen where SSE2 is compiled in), in one walk along them.
 void FindClockLabels(Text line, size_t& initialEnd, size_t& incrementEnd) {
-    const Text labels[2] = {"initial time:", "increment:"};
-    size_t* const ends[2] = {&initialEnd, &incrementEnd};
     initialEnd = incrementEnd = Text::npos;
     const char* const begin = line.data();
     const char* const end = begin + line.size();
-    for (const char* p = begin; p < end && (initialEnd == Text::npos || incrementEnd == Text::npos);) {
-        const char* const colon = FindByte(p, static_cast<size_t>(end - p), ':');
-        if (colon == nullptr) break;
-        const size_t after = static_cast<size_t>(colon + 1 - begin);
-        for (int k = 0; k < 2; ++k) {
-            const Text label = labels[k];
-            if (*ends[k] == Text::npos && after >= label.size() &&
-                EqualsLongFolded(colon + 1 - label.size(), label.data(), label.size()))
-                *ends[k] = after;
+    auto atColon = [&](const char* colon) {
+        if (initialEnd == Text::npos && LabelEndsAt(colon, begin, "initial time:"))
+            initialEnd = static_cast<size_t>(colon + 1 - begin);
+        if (incrementEnd == Text::npos && LabelEndsAt(colon, begin, "increment:"))
+            incrementEnd = static_cast<size_t>(colon + 1 - begin);
+        return initialEnd != Text::npos && incrementEnd != Text::npos;
+    };
+    const char* p = begin;
+#if QUENDAL_TEXT_GAME_SSE2
+    for (; end - p >= 16; p += 16) {
+        for (uint32_t colons = ByteMask16(p, ':'); colons != 0; colons &= colons - 1) {
+            if (atColon(p + __builtin_ctz(colons))) return;
         }
-        p = colon + 1;
+    }
+#endif
+    for (; end - p >= 8; p += 8) {
+        // ZeroBytes marks the colons and nothing else.
+        for (uint64_t colons = ZeroBytes(Load8(p) ^ Every(':')); colons != 0; colons &= colons - 1) {
+            if (atColon(p + FirstMarked(colons))) return;
+        }
+    }
+    for (; p < end; ++p) {
+        if (*p == ':' && atColon(p)) return;
     }
 }
 
-// The number at after (where a label ends) and the unit word after it. A
-// unit holds no blank, so the word begins with it exactly when the text
-// after the blanks does: the word's end is not looked for.
-bool ReadClockPart(Text line, size_t after, Text unit, long& value) {
+// The number at after (where a label ends) and the unit word after it, as
+// ReadClockPart reads them: a word of one to six digits, then a word that
+// begins with unit (three letters, in lower case). A unit holds no blank,
+// so the word begins with it exactly when the text after the blanks does:
+// the word's end is not looked for.
+bool ReadClockNumber(Text line, size_t after, const char (&unit)[4], long& value) {
     if (after == Text::npos) return false;
-    Text rest = line.substr(after);
-    if (!ReadNumber(NextWordOf(rest), value)) return false;
-    size_t blanks = 0;
-    while (blanks < rest.size() && !IsWordByte(rest[blanks])) ++blanks;
-    return StartsWithFold(rest.substr(blanks), unit);
+    const char* p = line.data() + after;
+    const char* const end = line.data() + line.size();
+    while (p < end && !IsWordByte(*p)) ++p;
+    const char* const digits = p;
+    long read = 0;
+    // One digit more than a number may hold is enough to turn it down.
+    while (p < end && IsDigit(*p) && p - digits <= static_cast<ptrdiff_t>(MAX_NUMBER_DIGITS)) {
+        read = read * 10 + (*p - '0');
+        ++p;
+    }
+    const size_t n = static_cast<size_t>(p - digits);
+    if (n == 0 || n > MAX_NUMBER_DIGITS || (p < end && IsWordByte(*p))) return false;
+    while (p < end && !IsWordByte(*p)) ++p;
+    if (end - p < 3 || FoldByte(Byte(p[0])) != Byte(unit[0]) || FoldByte(Byte(p[1])) != Byte(unit[1]) ||
+        FoldByte(Byte(p[2])) != Byte(unit[2]))
+        return false;
+    value = read;
+    return true;
 }
 
 // "Rated Blitz match, initial time: 3 minutes, increment: 0 seconds."
 void ReadMatchLine(Text line, MatchLine& match) {
     Words words(line);
     Text last;
+    // Where the next word begins when the words so far begin the line and
+    // stand one ' ' apart.
+    const char* spacedNext = line.data();
+    bool spaced = true;
     for (Text w = words.Next(); !w.empty(); w = words.Next()) {
+        spaced = spaced && w.data() == spacedNext && (w.data() == line.data() || w.data()[-1] == ' ');
         Text bare = w;
         while (!bare.empty() && (bare.back() == ',' || bare.back() == '.' || bare.back() == ':'))
             bare.remove_suffix(1);
         if (EqualsFold(bare, "match")) {
             match.named = true;
             match.eventWords = line.substr(0, static_cast<size_t>(w.data() - line.data()));
+            match.spaced = spaced;
             if (!last.empty() && IsVariantWord(last)) match.variant = last;
             break;
         }
         last = w;
+        spacedNext = w.data() + w.size() + 1;
     }
     size_t initialEnd = 0, incrementEnd = 0;
     FindClockLabels(line, initialEnd, incrementEnd);
-    match.clock = ReadClockPart(line, initialEnd, "min", match.minutes) &&
-                  ReadClockPart(line, incrementEnd, "sec", match.seconds);
+    match.clock = ReadClockNumber(line, initialEnd, "min", match.minutes) &&
+                  ReadClockNumber(line, incrementEnd, "sec", match.seconds);
 }
 
 // ---- writing the game ----
@@ -1104,11 +1201,6 @@ inline char* PutEscaped(char* to, const char* from, size_t n, bool lower, const 
     return to;
 }
 
-inline char* Put(char* to, Text text) {
-    std::memcpy(to, text.data(), text.size());
-    return to + text.size();
-}
-
 // Put of a string literal, whose length the compiler knows: a few moves
 // instead of a call.
 template <size_t N>
@@ -1153,13 +1245,23 @@ public:
     }
 
     // The Event of a named match: its words in lower case, one blank
-    // after each, then "match". A word that would take the value past
+    // after each, then "match". Words that stand one ' ' apart already
+    // (spaced) are written whole. A word that would take the value past
     // MAX_TAG_VALUE bytes even unescaped is not written, so the value
     // stays within the room of a tag.
-    void EventTag(Text words) {
+    void EventTag(Text words, bool spaced) {
         if (!fits_) return;
         char* const valueStart = Open("Event");
         char* to = valueStart;
+        if (spaced) {
+            // The words with one ' ' after each already: they go whole.
+            if (words.size() + 5 > MAX_TAG_VALUE) {
+                fits_ = false;
+                return;
+            }
+            Close(valueStart, Put(PutEscaped(to, words.data(), words.size(), true, textEnd_), "match"));
+            return;
+        }
         Words rest(words);
         for (Text w = rest.Next(); !w.empty(); w = rest.Next()) {
             if (static_cast<size_t>(to - valueStart) + w.size() + 1 > MAX_TAG_VALUE) {
@@ -1185,6 +1287,37 @@ public:
             to = PutNumber(to, seconds);
         }
         Close(valueStart, to);
+    }
+
+    // Tag of a value of the text that is eight bytes long at most and needs
+    // no escaping (a result, or a rating that is a number): its eight bytes
+    // are copied at once when they can be read.
+    template <size_t N>
+    void ShortTextTag(const char (&name)[N], Text value) {
+        if (!fits_) return;
+        char* const to = Open(name);
+        if (textEnd_ - value.data() >= 8) {
+            std::memcpy(to, value.data(), 8);
+        } else {
+            for (size_t i = 0; i < value.size(); ++i) to[i] = value[i];
+        }
+        pgn_.Wrote(Put(to + value.size(), "\"]\r\n"));
+    }
+
+    // Tag pairs that are always the same, written as they stand.
+    template <size_t N>
+    void Pairs(const char (&pairs)[N]) {
+        static_assert(N <= TAG_ROOM, "the pairs fit in the room of a tag");
+        if (fits_) pgn_.Wrote(Put(pgn_.Room(TAG_ROOM), pairs));
+    }
+
+    // Site, Date and Round, in one piece: the date is digits, full stops
+    // and question marks, which need no escaping.
+    void DateTags(const char (&date)[DATE_SIZE]) {
+        if (!fits_) return;
+        char* to = Put(pgn_.Room(TAG_ROOM), "[Site \"?\"]\r\n[Date \"");
+        std::memcpy(to, date, DATE_SIZE - 1);
+        pgn_.Wrote(Put(to + DATE_SIZE - 1, "\"]\r\n[Round \"-\"]\r\n"));
     }
 
     bool Fits() const { return fits_; }
@@ -1248,18 +1381,18 @@ bool WriteTags(const BeforeRows& before, const EndLine& endLine, bool stripRecen
 
     TagWriter tags(pgn, textEnd);
     if (match.named) {
-        tags.EventTag(match.eventWords);
+        tags.EventTag(match.eventWords, match.spaced);
     } else {
-        tags.Tag("Event", "?");
+        tags.Pairs("[Event \"?\"]\r\n");
     }
-    tags.Tag("Site", "?");
-    tags.Tag("Date", Text(date, DATE_SIZE - 1));
-    tags.Tag("Round", "-");
+    tags.DateTags(date);
     tags.TextTag("White", white);
     tags.TextTag("Black", black);
-    tags.TextTag("Result", endLine.result);
-    if (IsRatingNumber(whiteRating)) tags.TextTag("WhiteElo", whiteRating);
-    if (IsRatingNumber(blackRating)) tags.TextTag("BlackElo", blackRating);
+    // A result is one of four tokens, a rating a number of at most five
+    // digits.
+    tags.ShortTextTag("Result", endLine.result);
+    if (IsRatingNumber(whiteRating)) tags.ShortTextTag("WhiteElo", whiteRating);
+    if (IsRatingNumber(blackRating)) tags.ShortTextTag("BlackElo", blackRating);
     if (!stripRecentTags && !match.variant.empty()) tags.TextTag("Variant", match.variant, true);
     if (!stripRecentTags && match.clock) tags.TimeControlTag(match.minutes, match.seconds);
     if (!tags.Fits()) return false;
@@ -1293,8 +1426,37 @@ public:
     // Where a token of n bytes (at most MAX_MOVETEXT_LINE) is to be written,
     // in room for the line end before it and the bytes that PutToken may
     // write after it; End takes the place after the token.
-    char* Start(size_t n) {
-        char* to = pgn_.Room(MAX_MOVETEXT_LINE + 2 + 7);
+    char* Start(size_t n) { return Place(pgn_.Room(TOKEN_ROOM), n); }
+    void End(char* to) { pgn_.Wrote(to); }
+
+    // A token that may be read up to bound.
+    bool Add(Text token, const char* bound) {
+        if (token.size() > MAX_MOVETEXT_LINE) return false;
+        End(PutToken(Start(token.size()), token, bound));
+        return true;
+    }
+
+    // A row of the movetext: its number (whose eight bytes from its start
+    // may be read), White's move and Black's (empty when White's stands
+    // alone), which may be read up to bound. The room for all three is
+    // asked for at once.
+    bool AddRow(Text number, Text white, Text black, const char* bound) {
+        if (white.size() > MAX_MOVETEXT_LINE || black.size() > MAX_MOVETEXT_LINE) return false;
+        char* to = Place(pgn_.Room(3 * TOKEN_ROOM), number.size());
+        std::memcpy(to, number.data(), 8);
+        to = PutMove(Place(to + number.size(), white.size()), white, bound);
+        if (!black.empty()) to = PutMove(Place(to, black.size()), black, bound);
+        pgn_.Wrote(to);
+        return true;
+    }
+
+private:
+    // A token, the line end before it and the seven bytes that may be
+    // written after it.
+    static constexpr size_t TOKEN_ROOM = MAX_MOVETEXT_LINE + 2 + 7;
+
+    // The blank or line end before a token of n bytes, at to.
+    char* Place(char* to, size_t n) {
         if (column_ > 0) {
             if (column_ + 1 + n > MAX_MOVETEXT_LINE) {
                 *to++ = '\r';
@@ -1308,32 +1470,29 @@ public:
         column_ += n;
         return to;
     }
-    void End(char* to) { pgn_.Wrote(to); }
 
-    // A token that may be read up to bound.
-    bool Add(Text token, const char* bound) {
-        if (token.size() > MAX_MOVETEXT_LINE) return false;
-        End(PutToken(Start(token.size()), token, bound));
-        return true;
+    // PutToken of a move, which is eight bytes long at most: one copy of
+    // eight bytes when they can be read before bound.
+    static char* PutMove(char* to, Text move, const char* bound) {
+        if (move.size() <= 8 && bound - move.data() >= 8) {
+            std::memcpy(to, move.data(), 8);
+            return to + move.size();
+        }
+        return PutToken(to, move, bound);
     }
 
-private:
     PgnBuffer& pgn_;
     size_t column_ = 0;  // characters on the line being written
 };
 
 // The row numbers of the movetext as text ("1.", "2.", ...), counted up in
-// place: the digits end just before the full stop at the end of text_ and
-// grow to the left.
+// place: the digits end just before the full stop at DOT and grow to the
+// left. Eight bytes can be read from the first digit on.
 class RowNumber {
 public:
-    RowNumber() {
-        text_[sizeof text_ - 2] = '1';
-        text_[sizeof text_ - 1] = '.';
-    }
-    Text View() const { return Text(text_ + start_, sizeof text_ - start_); }
+    Text View() const { return Text(text_ + start_, DOT + 1 - start_); }
     void Next() {
-        size_t i = sizeof text_ - 1;  // the full stop
+        size_t i = DOT;
         while (i > start_ && text_[i - 1] == '9') text_[--i] = '0';
         if (i > start_) {
             ++text_[i - 1];
@@ -1345,8 +1504,10 @@ public:
     }
 
 private:
-    char text_[MAX_NUMBER_DIGITS + 2];
-    size_t start_ = sizeof text_ - 2;  // where the first digit is
+    static constexpr size_t DOT = MAX_NUMBER_DIGITS + 1;
+    char text_[DOT + 1 + 8] = {0, 0, 0, 0, 0, 0, '1', '.'};
+    size_t start_ = DOT - 1;  // where the first digit is
+    static_assert(DOT - 1 == 6, "text_ begins with the first row's number");
 };
 
 // The moves with their numbers, the end text as a comment (whole on one
@@ -1355,27 +1516,36 @@ private:
 bool WriteMoves(const MoveList& moves, const EndLine& endLine, const char* textEnd, PgnBuffer& pgn) {
     MovetextLines movetext(pgn);
     RowNumber number;
-    for (size_t i = 0; i < moves.Count(); ++i) {
-        if (i % 2 == 0) {
-            const Text row = number.View();
-            movetext.Add(row, row.data() + row.size());
-            number.Next();
-        }
-        if (!movetext.Add(moves[i], textEnd)) return false;
+    const size_t count = moves.Count();
+    for (size_t i = 0; i < count; i += 2, number.Next()) {
+        if (!movetext.AddRow(number.View(), moves[i], i + 1 < count ? moves[i + 1] : Text(), textEnd)) return false;
     }
     if (endLine.hasComment) {
+        const Text comment = endLine.comment;
         size_t words = 0, length = 2;  // the braces
-        Words counted(endLine.comment);
-        for (Text w = counted.Next(); !w.empty(); w = counted.Next()) length += w.size() + (words++ == 0 ? 0 : 1);
-        Words rest(endLine.comment);
+        // Whether the words begin the end text and stand one ' ' apart,
+        // as the comment writes them: they are then copied whole.
+        bool spaced = true;
+        const char* spacedNext = comment.data();
+        Words counted(comment);
+        for (Text w = counted.Next(); !w.empty(); w = counted.Next()) {
+            spaced = spaced && w.data() == spacedNext && (words == 0 || w.data()[-1] == ' ');
+            spacedNext = w.data() + w.size() + 1;
+            length += w.size() + (words++ == 0 ? 0 : 1);
+        }
+        Words rest(comment);
         if (length <= MAX_MOVETEXT_LINE || words < 2) {
             if (length > MAX_MOVETEXT_LINE) return false;
             char* to = movetext.Start(length);
             *to++ = '{';
-            size_t i = 0;
-            for (Text w = rest.Next(); !w.empty(); w = rest.Next()) {
-                if (i++ > 0) *to++ = ' ';
-                to = PutToken(to, w, textEnd);
+            if (spaced) {
+                to = PutToken(to, Text(comment.data(), length - 2), textEnd);
+            } else {
+                size_t i = 0;
+                for (Text w = rest.Next(); !w.empty(); w = rest.Next()) {
+                    if (i++ > 0) *to++ = ' ';
+                    to = PutToken(to, w, textEnd);
+                }
             }
             *to++ = '}';
             movetext.End(to);
