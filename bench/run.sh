@@ -2,7 +2,10 @@
 # make bench: times quendal-scan against `grep -c -i subject:` (one
 # case-insensitive pass over the file) and against reading the file whole
 # into memory, on large generated in-boxes, and prints the medians, the
-# ratios, the peak memory and the speed targets next to the figures.
+# ratios, the peak memory and the speed targets next to the figures. The
+# speed targets are judged on the median of the paired runs: each run's scan
+# over the grep pass made right after it, so that a spell of a slower
+# machine moves both sides of a ratio alike.
 #
 # The in-boxes are written into build/bench/ when missing (bench-gen: the
 # typical, rare-landmark and encoded shapes). Each run times the three
@@ -102,7 +105,7 @@ bench_on() {
     PIN=(taskset -c "0-$((cores - 1))")
     where="$cores cores (taskset -c 0-$((cores - 1)) of $(nproc))"
   fi
-  declare -A SCAN_S GREP_S READ_S SCAN_KB GREP_KB READ_KB SIZE_B COUNTERS PASS_S
+  declare -A SCAN_S GREP_S READ_S SCAN_KB GREP_KB READ_KB SIZE_B COUNTERS PASS_S PAIRED
   SHAPES="typical rare encoded"
 
   for size in $SIZES; do
@@ -127,6 +130,8 @@ bench_on() {
       : >"$WORK/pass.txt"
       SCAN_S[$key]=$(cut -d' ' -f1 "$WORK/scan.txt" | median)
       GREP_S[$key]=$(cut -d' ' -f1 "$WORK/grep.txt" | median)
+      PAIRED[$key]=$(paste -d' ' "$WORK/scan.txt" "$WORK/grep.txt" |
+        awk '{ printf "%.4f\n", $1 / $3 }' | median)
       READ_S[$key]=$(cut -d' ' -f1 "$WORK/read.txt" | median)
       SCAN_KB[$key]=$(cut -d' ' -f2 "$WORK/scan.txt" | maximum)
       GREP_KB[$key]=$(cut -d' ' -f2 "$WORK/grep.txt" | maximum)
@@ -138,17 +143,18 @@ bench_on() {
   cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
   echo
   echo "Quendal scan benchmark on $where ($cpu), $(grep --version | head -1), locale ${LC_ALL:-${LANG:-C}}"
-  echo "medians of $RUNS runs; peak memory is the largest resident set of the runs"
+  echo "medians of $RUNS runs; paired: the median of each run's scan/grep; peak memory is the largest resident set of the runs"
   echo
-  printf '%-14s %10s %12s %10s %10s %10s %10s %12s %12s\n' \
-    "in-box" "size MiB" "quendal-scan" "grep" "read" "scan/grep" "scan/read" "scan peak" "read peak"
+  printf '%-14s %10s %12s %10s %10s %10s %10s %10s %12s %12s\n' \
+    "in-box" "size MiB" "quendal-scan" "grep" "read" "scan/grep" "paired" "scan/read" "scan peak" "read peak"
   for size in $SIZES; do
     for shape in $SHAPES; do
       key=$shape-$size
       awk -v k="$key" -v b="${SIZE_B[$key]}" -v s="${SCAN_S[$key]}" -v g="${GREP_S[$key]}" \
-          -v r="${READ_S[$key]}" -v sm="${SCAN_KB[$key]}" -v rm="${READ_KB[$key]}" 'BEGIN {
-        printf "%-14s %10.1f %11.3fs %9.3fs %9.3fs %9.2fx %9.2fx %9.1f MiB %8.1f MiB\n",
-          k, b / 1048576, s, g, r, s / g, s / r, sm / 1024, rm / 1024 }'
+          -v r="${READ_S[$key]}" -v sm="${SCAN_KB[$key]}" -v rm="${READ_KB[$key]}" \
+          -v pr="${PAIRED[$key]}" 'BEGIN {
+        printf "%-14s %10.1f %11.3fs %9.3fs %9.3fs %9.2fx %9.2fx %9.2fx %9.1f MiB %8.1f MiB\n",
+          k, b / 1048576, s, g, r, s / g, pr, s / r, sm / 1024, rm / 1024 }'
     done
   done
   echo
@@ -177,11 +183,10 @@ bench_on() {
   }
   largest=$(echo $SIZES | tr ' ' '\n' | tail -1)
   smallest=$(echo $SIZES | tr ' ' '\n' | head -1)
-  target "typical $largest: quendal-scan at most as long as grep" \
-    "${SCAN_S[typical-$largest]}" "${GREP_S[typical-$largest]}" s
-  step=$(awk -v g="${GREP_S[typical-$largest]}" 'BEGIN { printf "%.4f", 1.5 * g }')
-  target "typical $largest: at most 1.5x grep (the step on the way)" \
-    "${SCAN_S[typical-$largest]}" "$step" s
+  target "typical $largest: paired scan/grep at most 1 (as long as grep)" \
+    "${PAIRED[typical-$largest]}" 1 x
+  target "typical $largest: paired scan/grep at most 1.5 (the step on the way)" \
+    "${PAIRED[typical-$largest]}" 1.5 x
   if [ "$largest" != "$smallest" ]; then
     # 1G against 100M: 11 times, as the targets put it (ten times the size,
     # with ten per cent to spare).
