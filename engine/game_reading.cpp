@@ -90,6 +90,20 @@ void ReadResultValue(const char* afterTag, const char* textEnd, ResultValue& val
 }
 
 #if !defined(QUENDAL_PLAIN_SEARCH)
+// The filter buckets of the walk's words. Words wanted at the same time
+// share one, so that the text of a word no longer wanted seldom passes the
+// filter: the kinds in pairs that are left in turn as the kind is found
+// (their pairs "wi"/"li", "bu", "bl"/"gl", "st"), the first move with the
+// draw (the move numbers pass only while a draw's value is wanted), the two
+// wins, the bracket, which is wanted only before the moves, and '*', which
+// alone among the values lets through every byte after it.
+const unsigned char WORD_BUCKETS[WORD_COUNT] = {
+    0, 1, 1, 2, 3, 2, 0,  // Wild, Bughouse, Bullet, Blitz, Standard, Glicko, Lightning
+    4,                    // 1.
+    6,                    // [
+    5, 5, 4, 7,           // 1-0, 0-1, 1/2-1/2, *
+};
+
 const WordSearch& Words() {
     static const char* words[WORD_COUNT];
     static const WordSearch search = [] {
@@ -97,7 +111,7 @@ const WordSearch& Words() {
         words[FIRST_MOVE_WORD] = FIRST_MOVE;
         words[BRACKET_WORD] = "[";
         for (unsigned i = 0; i < RESULT_VALUE_COUNT; ++i) words[VALUE_WORD + i] = RESULT_VALUES[i];
-        return WordSearch(words, WORD_COUNT);
+        return WordSearch(words, WORD_COUNT, WORD_BUCKETS);
     }();
     return search;
 }

@@ -31,7 +31,7 @@ void MarkByte(unsigned char* low, unsigned char* high, unsigned char c, unsigned
 
 }  // namespace
 
-WordSearch::WordSearch(const char* const* words, size_t count)
+WordSearch::WordSearch(const char* const* words, size_t count, const unsigned char* buckets)
     : words_(words), count_(count < MOST_WORDS ? count : MOST_WORDS), pairCount_(0) {
     for (uint32_t& w : wordsByFirst_) w = 0;
     for (uint32_t& w : wordsBySecond_) w = 0;
@@ -88,6 +88,19 @@ WordSearch::WordSearch(const char* const* words, size_t count)
     }
     pairCount_ = kept;
 
+    for (size_t n = 0; n < 16; ++n) low0_[n] = high0_[n] = low1_[n] = high1_[n] = 0;
+    for (uint32_t& words : bucketWords_) words = 0;
+    if (buckets != nullptr) {
+        // The caller's buckets, word by word: each bucket lets through the
+        // pairs of its words' first bytes and second bytes.
+        for (size_t i = 0; i < count_; ++i) {
+            const unsigned b = buckets[i] % 8u;
+            bucketWords_[b] |= 1u << i;
+            MarkPair(first_[i], length_[i] < 2, second_[i], static_cast<unsigned char>(1u << b));
+        }
+        return;
+    }
+
     // Eight buckets for the nibble tables. A bucket lets through every byte
     // pair of its first bytes and second bytes, so the pairs that share a
     // first byte share a bucket, and so do those whose second bytes are the
@@ -119,27 +132,29 @@ WordSearch::WordSearch(const char* const* words, size_t count)
     };
     unsigned char groupBucket[MOST_WORDS];
     size_t representative[MOST_WORDS];  // the first group of each bucket
-    size_t buckets = 0;
+    size_t bucketCount = 0;
     for (size_t g = 0; g < groups; ++g) {
         size_t b = 0;
-        while (b < buckets && !(sameSeconds(g, representative[b]) && sameSeconds(representative[b], g))) ++b;
-        if (b == buckets) representative[buckets++] = g;
+        while (b < bucketCount && !(sameSeconds(g, representative[b]) && sameSeconds(representative[b], g))) ++b;
+        if (b == bucketCount) representative[bucketCount++] = g;
         groupBucket[g] = static_cast<unsigned char>(b);
     }
-    for (size_t n = 0; n < 16; ++n) low0_[n] = high0_[n] = low1_[n] = high1_[n] = 0;
-    for (uint32_t& words : bucketWords_) words = 0;
     for (size_t k = 0; k < pairCount_; ++k) {
-        const unsigned char bit = static_cast<unsigned char>(1u << (groupBucket[bucket[k]] % 8));
-        bucketWords_[groupBucket[bucket[k]] % 8] |= pairWords_[k];
-        MarkByte(low0_, high0_, pairFirst_[k], bit);
-        if (pairAnySecond_[k]) {
-            for (size_t n = 0; n < 16; ++n) {
-                low1_[n] |= bit;
-                high1_[n] |= bit;
-            }
-        } else {
-            MarkByte(low1_, high1_, pairSecond_[k], bit);
+        const unsigned b = groupBucket[bucket[k]] % 8u;
+        bucketWords_[b] |= pairWords_[k];
+        MarkPair(pairFirst_[k], pairAnySecond_[k], pairSecond_[k], static_cast<unsigned char>(1u << b));
+    }
+}
+
+void WordSearch::MarkPair(unsigned char first, bool anySecond, unsigned char second, unsigned char bit) {
+    MarkByte(low0_, high0_, first, bit);
+    if (anySecond) {
+        for (size_t n = 0; n < 16; ++n) {
+            low1_[n] |= bit;
+            high1_[n] |= bit;
         }
+    } else {
+        MarkByte(low1_, high1_, second, bit);
     }
 }
 

@@ -22,7 +22,12 @@ public:
 
     // words: count non-empty NUL-terminated texts (count at most
     // MOST_WORDS), which must outlive the object. Letter case is ignored.
-    WordSearch(const char* const* words, size_t count);
+    // buckets, when given, puts word i in filter bucket buckets[i] (0 to 7)
+    // in place of the grouping made here. Any grouping gives the same
+    // answers; it decides only how many positions pass the filter to be
+    // compared in full, which is fewest when the words that are wanted at
+    // the same time, and no others, share a bucket.
+    WordSearch(const char* const* words, size_t count, const unsigned char* buckets = nullptr);
 
     // The length of word index.
     size_t LengthOf(unsigned index) const { return length_[index]; }
@@ -94,4 +99,7 @@ private:
     uint32_t bucketWords_[8];             // the words whose pairs are in each bucket
     // The bits of the buckets that hold a word of wanted.
     unsigned char WantedBuckets(uint32_t wanted) const;
+    // Lets the byte pair (first, second), or first and any byte after it,
+    // through the nibble tables in bucket bit.
+    void MarkPair(unsigned char first, bool anySecond, unsigned char second, unsigned char bit);
 };

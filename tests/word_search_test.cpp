@@ -38,18 +38,30 @@ const char* const MANY[] = {"[White ", "[WhiteElo", "[Black ", "[BlackElo", "[Ti
                             "Lightning", "1.", "[", "1-0", "0-1", "1/2-1/2", "*", "Draw", "q",
                             "Q@", "\xE9", "\xE9\xE9", "zZ", "-", "--x", "{", "{[", "r", "Re"};
 
+constexpr size_t MANY_COUNT = sizeof MANY / sizeof MANY[0];
+
+// Filter buckets given by the caller: every word in one, and words that
+// have nothing in common spread over all eight (one-byte words beside
+// longer ones with the same first byte among them).
+const unsigned char ONE_BUCKET[MANY_COUNT] = {};
+const unsigned char SCATTERED[MANY_COUNT] = {0, 5, 2, 7, 4, 1, 6, 3, 0, 5, 2, 7, 4, 1, 6, 3,
+                                             1, 2, 3, 4, 5, 6, 7, 0, 7, 6, 5, 4, 3, 2, 1, 0};
+
 struct Table {
     const char* name;
     const char* const* words;
     size_t count;
+    const unsigned char* buckets;  // the caller's filter buckets, or null
 };
 
 const Table TABLES[] = {
-    {"kinds", GAME_KINDS, GAME_KIND_COUNT},
-    {"keywords", KEYWORDS, sizeof KEYWORDS / sizeof KEYWORDS[0]},
-    {"tags", TAGS, sizeof TAGS / sizeof TAGS[0]},
-    {"strain", STRAIN, sizeof STRAIN / sizeof STRAIN[0]},
-    {"many", MANY, sizeof MANY / sizeof MANY[0]},
+    {"kinds", GAME_KINDS, GAME_KIND_COUNT, nullptr},
+    {"keywords", KEYWORDS, sizeof KEYWORDS / sizeof KEYWORDS[0], nullptr},
+    {"tags", TAGS, sizeof TAGS / sizeof TAGS[0], nullptr},
+    {"strain", STRAIN, sizeof STRAIN / sizeof STRAIN[0], nullptr},
+    {"many", MANY, MANY_COUNT, nullptr},
+    {"many in one bucket", MANY, MANY_COUNT, ONE_BUCKET},
+    {"many in scattered buckets", MANY, MANY_COUNT, SCATTERED},
 };
 
 std::string MixCase(std::string word, std::mt19937& rng) {
@@ -99,7 +111,7 @@ void ExpectSame(const WordSearch& search, const Table& table, const ExactText& t
 
 TEST(WordSearch, OnePassAgreesWithOneSearchPerWordOnRandomTexts) {
     for (const Table& table : TABLES) {
-        const WordSearch search(table.words, table.count);
+        const WordSearch search(table.words, table.count, table.buckets);
         std::mt19937 rng(20240611);
         for (int round = 0; round < 3000; ++round) {
             const size_t length = rng() % (round % 10 == 0 ? 400 : 90);
@@ -124,7 +136,7 @@ TEST(WordSearch, OnePassAgreesWithOneSearchPerWordOnRandomTexts) {
 // vector blocks' edges (16 and 32 starts), in both cases.
 TEST(WordSearch, OnePassAgreesAtRangeEndsAndBlockEdges) {
     for (const Table& table : TABLES) {
-        const WordSearch search(table.words, table.count);
+        const WordSearch search(table.words, table.count, table.buckets);
         for (size_t w = 0; w < table.count; ++w) {
             for (size_t at = 0; at < 80; ++at) {
                 for (int upper = 0; upper < 2; ++upper) {
@@ -152,7 +164,7 @@ TEST(WordSearch, OnePassAgreesAtRangeEndsAndBlockEdges) {
 // against a comparison of each word at each position in turn.
 TEST(WordSearch, WalkTellsOfEveryMatchInTextOrder) {
     for (const Table& table : TABLES) {
-        const WordSearch search(table.words, table.count);
+        const WordSearch search(table.words, table.count, table.buckets);
         std::mt19937 rng(20240612);
         for (int round = 0; round < 1500; ++round) {
             const ExactText text(RandomText(rng, table, rng() % (round % 10 == 0 ? 400 : 90)));
