@@ -48,6 +48,17 @@ struct TagLengths {
     }
 };
 
+// For each folded byte, the tags whose second byte (the name's first
+// letter) folds to it: a bracket is compared in full only with those.
+struct TagsBySecond {
+    uint32_t of[256] = {};
+    TagsBySecond() {
+        for (unsigned t = 0; t < PGN_TAG_COUNT; ++t) {
+            of[FoldByte(static_cast<unsigned char>(PGN_TAGS[t][1]))] |= 1u << t;
+        }
+    }
+};
+
 // The game's end after its result: the first byte after resultEnd that is
 // not a space, CR or LF.
 const char* AfterBlanks(const char* resultEnd) {
@@ -175,14 +186,12 @@ public:
     // the result value's word when the Result tag is one of them.
     uint32_t ReadTagName(const char* at) {
         static const TagLengths lengths;
+        static const TagsBySecond bySecond;
         uint32_t more = 0;
         const unsigned char second = FoldByte(static_cast<unsigned char>(at[1]));
-        for (uint32_t left = r_.tagsMissing; left != 0; left &= left - 1) {
+        for (uint32_t left = r_.tagsMissing & bySecond.of[second]; left != 0; left &= left - 1) {
             const unsigned t = static_cast<unsigned>(__builtin_ctz(left));
-            if (FoldByte(static_cast<unsigned char>(PGN_TAGS[t][1])) != second ||
-                !EqualsFolded(at, PGN_TAGS[t], lengths.of[t])) {
-                continue;
-            }
+            if (!EqualsFolded(at, PGN_TAGS[t], lengths.of[t])) continue;
             r_.tags[t] = at + lengths.of[t];
             r_.tagsMissing &= ~(1u << t);
             if (t == TAG_RESULT) more |= ReadResult(r_.tags[t]);
