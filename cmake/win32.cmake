@@ -30,6 +30,7 @@ if(EXISTS ${QUENDAL_GTEST_SOURCE}/CMakeLists.txt)
     ${CMAKE_SOURCE_DIR}/tests/find_text_diff_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/find_text_reuse_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/game_reading_test.cpp
+    ${CMAKE_SOURCE_DIR}/tests/load_whole_file_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/match_index_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/thread_team_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/word_search_test.cpp)

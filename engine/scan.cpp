@@ -87,8 +87,9 @@ bool LoadMailbox(const Preferences& prefs, QuendalState& state, ScanRun& run, Ma
     run.mailboxSize = loaded.size;
 
     // From here on the only NUL bytes of the text are the two behind it, so
-    // no forward search stops inside the in-box.
-    ReplaceByteOnThreads(run.mailbox, run.mailboxSize, '\0', ' ', ProcessorThreads());
+    // no forward search stops inside the in-box. The load has mostly seen
+    // that there are none to blank.
+    if (!loaded.noNul) ReplaceByteOnThreads(run.mailbox, run.mailboxSize, '\0', ' ', ProcessorThreads());
     run.mailboxSize = NormaliseMailCopy(run.mailbox, run.mailboxSize);
     run.mailboxEnd = run.mailbox + run.mailboxSize;
     run.mailboxEnd[0] = '\0';

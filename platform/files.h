@@ -28,6 +28,7 @@ struct LoadedFile {
     char* data = nullptr;  // buffer of capacity bytes, or null
     uint32_t size = 0;     // the bytes actually read
     size_t capacity = 0;   // the buffer's size: size + reserve, or more after a grow
+    bool noNul = false;    // true: the load looked at every byte read, and none is a NUL
 };
 
 // Reads the whole file at path. reserve bytes are added to the buffer for the
@@ -35,6 +36,9 @@ struct LoadedFile {
 // size query or a failed allocation gives NO_MEMORY; a short read gives the
 // bytes actually read. The file itself is copied, never mapped: a mail client
 // that shortens the in-box during a scan cannot pull the text from under it.
+// Each piece read is looked at for a NUL byte while it is still in the
+// processor's cache, which spares the scan a pass of its own over the text
+// when there is none (noNul).
 LoadStatus LoadWholeFile(const char* path, uint32_t reserve, LoadedFile& out);
 
 // Makes file an empty LoadedFile with a buffer of bytes bytes (size 0).

@@ -38,7 +38,9 @@ const char PATH_SEPARATOR = '/';
 
 namespace {
 
-constexpr size_t READ_CHUNK = 64u << 20;  // bytes asked of one read() call
+// Bytes asked of one read() call: small enough that the piece is still in
+// the processor's cache when it is looked at for a NUL byte.
+constexpr size_t READ_CHUNK = 256u << 10;
 
 #if !defined(QUENDAL_MALLOC_LOAD)
 constexpr size_t HUGE_PAGE = 2u << 20;  // the size of a transparent huge page
@@ -78,8 +80,9 @@ char* MapBuffer(size_t bytes) {
 #endif
 
 // Reads count bytes of fd from offset on into data: fewer only when the
-// file ends sooner or a read fails. Gives the bytes read.
-size_t ReadAt(int fd, char* data, size_t count, size_t offset) {
+// file ends sooner or a read fails. Gives the bytes read; *sawNul, when
+// asked for, is set when one of them is a NUL.
+size_t ReadAt(int fd, char* data, size_t count, size_t offset, bool* sawNul = nullptr) {
     size_t got = 0;
     while (got < count) {
         size_t ask = count - got;
@@ -87,6 +90,9 @@ size_t ReadAt(int fd, char* data, size_t count, size_t offset) {
         ssize_t n = ::pread(fd, data + got, ask, static_cast<off_t>(offset + got));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
+        if (sawNul != nullptr && !*sawNul && std::memchr(data + got, 0, static_cast<size_t>(n)) != nullptr) {
+            *sawNul = true;
+        }
         got += static_cast<size_t>(n);
     }
     return got;
@@ -99,32 +105,37 @@ size_t ReadAt(int fd, char* data, size_t count, size_t offset) {
 // slow, about a second per gigabyte on one thread. A slice that comes up
 // short (the file was shortened meanwhile, or a read failed) ends the text
 // there, as a short read of the whole file would.
-size_t ReadWhole(int fd, char* data, size_t size) {
+size_t ReadWhole(int fd, char* data, size_t size, bool& sawNul) {
     constexpr size_t SLICE = 16u << 20;
     constexpr unsigned MOST_THREADS = 8;
     unsigned threads = ProcessorThreads();
     if (threads > MOST_THREADS) threads = MOST_THREADS;
-    if (size < 2 * SLICE || threads < 2) return ReadAt(fd, data, size, 0);
+    if (size < 2 * SLICE || threads < 2) return ReadAt(fd, data, size, 0, &sawNul);
 
     struct Slices {
         int fd;
         char* data;
         size_t size;
         std::vector<size_t> got;
+        std::vector<char> nul;  // per slice: it holds a NUL
         std::atomic<size_t> next{0};
-    } work{fd, data, size, std::vector<size_t>((size + SLICE - 1) / SLICE, 0)};
+    } work{fd, data, size, std::vector<size_t>((size + SLICE - 1) / SLICE, 0),
+           std::vector<char>((size + SLICE - 1) / SLICE, 0)};
     RunOnThreads(threads, [](void* context) {
         Slices& work = *static_cast<Slices*>(context);
         for (size_t i = work.next++; i < work.got.size(); i = work.next++) {
             const size_t from = i * SLICE;
             const size_t length = work.size - from < SLICE ? work.size - from : SLICE;
-            work.got[i] = ReadAt(work.fd, work.data + from, length, from);
+            bool nul = false;
+            work.got[i] = ReadAt(work.fd, work.data + from, length, from, &nul);
+            work.nul[i] = nul ? 1 : 0;
         }
     }, &work);
 
     size_t total = 0;
     for (size_t i = 0; i < work.got.size(); ++i) {
         total += work.got[i];
+        if (work.nul[i] != 0) sawNul = true;
         if (work.got[i] < (size - i * SLICE < SLICE ? size - i * SLICE : SLICE)) break;
     }
     return total;
@@ -205,9 +216,11 @@ LoadStatus LoadWholeFile(const char* path, uint32_t reserve, LoadedFile& out) {
         return LoadStatus::NO_MEMORY;
     }
     // A short read keeps the bytes actually read.
-    const size_t got = ReadWhole(fd, file.data, static_cast<size_t>(size));
+    bool sawNul = false;
+    const size_t got = ReadWhole(fd, file.data, static_cast<size_t>(size), sawNul);
     ::close(fd);
     file.size = static_cast<uint32_t>(got);
+    file.noNul = !sawNul;
     out = file;
     return LoadStatus::OK;
 }

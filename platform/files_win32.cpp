@@ -68,15 +68,21 @@ bool GrowInPlace(const LoadedFile& file, size_t bytes) {
 }
 
 // Reads count bytes of file from offset on into data: fewer only when the
-// file ends sooner or a read fails. Gives the bytes read.
-DWORD ReadAt(HANDLE file, char* data, DWORD count, unsigned long long offset) {
+// file ends sooner or a read fails. Gives the bytes read; *sawNul, when
+// asked for, is set when one of them is a NUL. The file is then read in
+// pieces small enough to be still in the processor's cache when they are
+// looked at.
+DWORD ReadAt(HANDLE file, char* data, DWORD count, unsigned long long offset, bool* sawNul = nullptr) {
+    constexpr DWORD PIECE = 256u << 10;
     DWORD got = 0;
     while (got < count) {
         OVERLAPPED at = {};
         at.Offset = static_cast<DWORD>(offset + got);
         at.OffsetHigh = static_cast<DWORD>((offset + got) >> 32);
+        const DWORD ask = sawNul != nullptr && count - got > PIECE ? PIECE : count - got;
         DWORD n = 0;
-        if (!ReadFile(file, data + got, count - got, &n, &at) || n == 0) break;
+        if (!ReadFile(file, data + got, ask, &n, &at) || n == 0) break;
+        if (sawNul != nullptr && !*sawNul && std::memchr(data + got, 0, n) != nullptr) *sawNul = true;
         got += n;
     }
     return got;
@@ -90,6 +96,7 @@ struct SliceWork {
     DWORD slices;
     volatile LONG next;                   // the next slice to take
     DWORD got[(0xFFFFFFFFull + READ_SLICE - 1) / READ_SLICE];  // bytes read of each slice
+    bool nul[(0xFFFFFFFFull + READ_SLICE - 1) / READ_SLICE];   // each slice holds a NUL
 };
 
 void ReadSlices(void* argument) {
@@ -104,7 +111,9 @@ void ReadSlices(void* argument) {
         // costs about twice as much.
         volatile char* bytes = work.data + from;
         for (size_t i = 0; i < length; i += page) bytes[i] = 0;
-        work.got[slice] = ReadAt(work.file, work.data + from, length, from);
+        bool nul = false;
+        work.got[slice] = ReadAt(work.file, work.data + from, length, from, &nul);
+        work.nul[slice] = nul;
     }
 }
 
@@ -114,9 +123,10 @@ void ReadSlices(void* argument) {
 // the file's bytes at a fraction of the memory's speed. A slice that comes
 // up short (the file was shortened meanwhile, or a read failed) ends the
 // text there, as a short read of the whole file would. When no helper
-// thread can be started, this thread reads every slice.
-DWORD ReadWhole(HANDLE file, char* data, DWORD size) {
-    if (size < 2 * READ_SLICE) return ReadAt(file, data, size, 0);
+// thread can be started, this thread reads every slice. sawNul is set when
+// a byte read is a NUL.
+DWORD ReadWhole(HANDLE file, char* data, DWORD size, bool& sawNul) {
+    if (size < 2 * READ_SLICE) return ReadAt(file, data, size, 0, &sawNul);
     SliceWork work;
     work.file = file;
     work.data = data;
@@ -129,6 +139,7 @@ DWORD ReadWhole(HANDLE file, char* data, DWORD size) {
     DWORD got = 0;
     for (DWORD slice = 0; slice < work.slices; ++slice) {
         got += work.got[slice];
+        if (work.nul[slice]) sawNul = true;
         if (got < size && work.got[slice] < READ_SLICE) break;
     }
     return got;
@@ -156,6 +167,7 @@ bool GrowLoadedFile(LoadedFile& file, size_t bytes) {
     if (!AllocateLoadedFile(grown, bytes)) return false;  // the old buffer stays as it was
     std::memcpy(grown.data, file.data, file.capacity);
     grown.size = file.size;
+    grown.noNul = file.noNul;
     ReleaseLoadedFile(file);
     file = grown;
     return true;
@@ -191,7 +203,9 @@ LoadStatus LoadWholeFile(const char* path, uint32_t reserve, LoadedFile& out) {
         return LoadStatus::NO_MEMORY;
     }
     // A short read keeps the bytes actually read.
-    loaded.size = ReadWhole(file, loaded.data, static_cast<DWORD>(size));
+    bool sawNul = false;
+    loaded.size = ReadWhole(file, loaded.data, static_cast<DWORD>(size), sawNul);
+    loaded.noNul = !sawNul;
     CloseHandle(file);
     out = loaded;
     return LoadStatus::OK;
