@@ -15,14 +15,16 @@ const char* const KEPT_TAGS[] = {"Event", "Site",     "Date",     "Round",     "
                                  "Result", "Eco",     "WhiteElo", "BlackElo", "Annotator", "FEN"};
 constexpr size_t KEPT_COUNT = sizeof KEPT_TAGS / sizeof KEPT_TAGS[0];
 
-// The first letter of each kept name, folded: a tag name that begins with
-// another letter cannot begin with that name, so only the names that share
-// its first letter are compared in full.
-struct KeptFirstLetters {
-    unsigned char letter[KEPT_COUNT];
-    KeptFirstLetters() {
+// The kept names by their first letter, folded, and their lengths: a tag
+// name is compared in full only with the kept names that begin with its own
+// first letter.
+struct KeptByFirstLetter {
+    uint16_t names[256] = {};  // bit i: KEPT_TAGS[i] begins with this letter
+    size_t length[KEPT_COUNT];
+    KeptByFirstLetter() {
         for (size_t i = 0; i < KEPT_COUNT; ++i) {
-            letter[i] = FoldByte(static_cast<unsigned char>(KEPT_TAGS[i][0]));
+            names[FoldByte(static_cast<unsigned char>(KEPT_TAGS[i][0]))] |= static_cast<uint16_t>(1u << i);
+            length[i] = std::strlen(KEPT_TAGS[i]);
         }
     }
 };
@@ -30,10 +32,10 @@ struct KeptFirstLetters {
 // 1 when the tag name at name begins with one of KEPT_TAGS, letter case
 // ignored.
 bool IsKeptTag(const char* name) {
-    static const KeptFirstLetters first;
-    const unsigned char c = FoldByte(static_cast<unsigned char>(name[0]));
-    for (size_t i = 0; i < KEPT_COUNT; ++i) {
-        if (first.letter[i] == c && StartsWithNoCase(name, KEPT_TAGS[i])) return true;
+    static const KeptByFirstLetter kept;
+    for (unsigned left = kept.names[FoldByte(static_cast<unsigned char>(name[0]))]; left != 0; left &= left - 1) {
+        const unsigned i = static_cast<unsigned>(__builtin_ctz(left));
+        if (EqualsFolded(name, KEPT_TAGS[i], kept.length[i])) return true;
     }
     return false;
 }

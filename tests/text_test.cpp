@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -375,8 +377,8 @@ TEST(ReplaceExtension, Table) {
     for (const ExtensionCase& c : cases) {
         // The field, then guard bytes that must stay as they are.
         std::vector<char> buffer(c.fieldSize + 16, '~');
-        std::strncpy(buffer.data(), c.path, c.fieldSize - 1);
-        buffer[c.fieldSize - 1] = '\0';
+        std::fill(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(c.fieldSize), '\0');
+        std::memcpy(buffer.data(), c.path, std::min(std::strlen(c.path), c.fieldSize - 1));
         ReplaceExtension(buffer.data(), c.fieldSize, c.extension);
         EXPECT_STREQ(buffer.data(), c.expected) << c.path << " in " << c.fieldSize;
         for (size_t i = c.fieldSize; i < buffer.size(); ++i) {
