@@ -101,13 +101,13 @@ void ReadResultValue(const char* afterTag, const char* textEnd, ResultValue& val
 }
 
 #if !defined(QUENDAL_PLAIN_SEARCH)
-// The filter buckets of the walk's words. Words wanted at the same time
-// share one, so that the text of a word no longer wanted seldom passes the
-// filter: the kinds in pairs that are left in turn as the kind is found
-// (their pairs "wi"/"li", "bu", "bl"/"gl", "st"), the first move with the
-// draw (the move numbers pass only while a draw's value is wanted), the two
-// wins, the bracket, which is wanted only before the moves, and '*', which
-// alone among the values lets through every byte after it.
+// The filter buckets of the walk's words, chosen so that text that is no
+// longer wanted seldom passes the filter. The kinds share buckets by the
+// two letters they begin with, pairs that differ in one byte only ("wi" and
+// "li", "bu", "bl" and "gl", "st"). The first move shares one with the
+// draw, so the move numbers pass only while a draw's value is wanted; the
+// two wins share one; the bracket, wanted only before the moves, and '*',
+// which lets every byte after it pass, have one each.
 const unsigned char WORD_BUCKETS[WORD_COUNT] = {
     0, 1, 1, 2, 3, 2, 0,  // Wild, Bughouse, Bullet, Blitz, Standard, Glicko, Lightning
     4,                    // 1.

@@ -104,7 +104,8 @@ size_t ReadAt(int fd, char* data, size_t count, size_t offset, bool* sawNul = nu
 // the read first touches it, and on a virtual machine that first touch is
 // slow, about a second per gigabyte on one thread. A slice that comes up
 // short (the file was shortened meanwhile, or a read failed) ends the text
-// there, as a short read of the whole file would.
+// there, as a short read of the whole file would. sawNul is set when a byte
+// of the text is a NUL.
 size_t ReadWhole(int fd, char* data, size_t size, bool& sawNul) {
     constexpr size_t SLICE = 16u << 20;
     constexpr unsigned MOST_THREADS = 8;
