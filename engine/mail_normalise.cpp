@@ -192,8 +192,14 @@ bool Confirms(const char* text, const char* at, const char* end) {
         }
         case 's': {
             if (!PrecededBy(text, at, "x-mozilla-statu")) return false;
-            const char* value = SkipValueBlanks(at + 2, end);
-            return end - value >= 4 && ExpungedFlags(value);
+            // The flags as the pass reads the value, which drops every CR in
+            // it: four digits with a bare CR among them are expunged flags too.
+            char flags[4];
+            size_t n = 0;
+            for (const char* p = SkipValueBlanks(at + 2, end); p < end && n < sizeof flags; ++p) {
+                if (*p != '\r') flags[n++] = *p;
+            }
+            return n == sizeof flags && ExpungedFlags(flags);
         }
         case 't':
             return PrecededBy(text, at, "multipar");

@@ -196,7 +196,8 @@ std::vector<FormCase> FormCases() {
     // ---- messages marked expunged ----
     const std::string one = Message("", "1\n", "one") + "\r\n";
     const std::string three = Message("", "3\n", "three");
-    for (const char* status : {"0009", "0008", "0019", "000c"}) {
+    // A bare CR among the digits is dropped with the value's line ends.
+    for (const char* status : {"0009", "0008", "0019", "000c", "000\r9", "0\r0\r08"}) {
         const std::string gone = Message(std::string("X-Mozilla-Status: ") + status + "\n", "2\n", "two") + "\r\n";
         cases.push_back({"ExpungedInTheMiddle", one + gone + three, one + three});
         cases.push_back({"ExpungedFirst", gone + one + three, one + three});
@@ -286,6 +287,7 @@ TEST(FormsAbsent, FirstLookFindsEachFormAnywhere) {
         {"multipart / mixed", false},
         {"X-Mozilla-Status: 0009", true},
         {"x-mozilla-status:0008", true},
+        {"X-Mozilla-Status: 00\r09", true},
         {"X-Mozilla-Status: 0001", false},
         {"X-Mozilla-Status2: 00000008", false},
         {"text/plain status: 0008 encoding: base64", false},
