@@ -156,9 +156,9 @@ void ScanOnOneThread(const Preferences& prefs, QuendalState& state, ScanRun& run
 // turns read them. A turn reads a message out of order (the next message's
 // header before this one's body), which the processor's own fetching ahead
 // does not foresee. Each cache line is asked for once; a prefetch changes
-// no byte and never faults. (Measured: about 4% off a 2-processor scan of a
-// typical in-box; nothing on one thread, whose loop also blanks and writes
-// between its reads.)
+// no byte and never faults. Measured on a typical in-box: about 4% off a
+// scan on 2 processors; the loop on one thread, which has no parts, gained
+// nothing from it and goes without.
 class ReadingAhead {
 public:
     ReadingAhead(const char* text, const char* end, const char* from)
