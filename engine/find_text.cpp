@@ -116,6 +116,18 @@ const char* FindTextWithin(const char* start, const PreparedPattern& pattern, co
     return FindTextPlain(start, pattern.text, SEARCH_FORWARD, bound);
 }
 
+void ForEachMatchWithin(const char* start, const PreparedPattern& pattern, const char* bound, MatchFound found,
+                        void* context) {
+    if (pattern.length == 0) return;
+    for (const char* from = start; from != nullptr && from < bound;) {
+        const char* after = FindTextWithin(from, pattern, bound);
+        if (after == nullptr) return;
+        const char* match = after - pattern.length;
+        if (!found(context, match)) return;
+        from = match + 1;
+    }
+}
+
 #else
 
 #include <cstdint>
@@ -273,6 +285,41 @@ const unsigned char* FilteredBackwardOn(const unsigned char* text, size_t starts
     return nullptr;
 }
 
+// Every start in [0, count - offsetB) of text that passes the filter and
+// matches in full, given to found in text order; false when found ended the
+// walk. The same reads as FilteredForwardOn.
+template <class Lanes>
+bool EachFilteredOn(const unsigned char* text, size_t count, const Pattern& pat, MatchFound found, void* context) {
+    constexpr size_t WIDTH = Lanes::WIDTH;
+    if (count <= pat.offsetB) return true;
+    const size_t starts = count - pat.offsetB;
+    const typename Lanes::Filter f(pat);
+    auto give = [&](const unsigned char* at) {
+        return !MatchesAt(at, pat) || found(context, reinterpret_cast<const char*>(at));
+    };
+    size_t i = 0;
+    for (; i + WIDTH <= starts; i += WIDTH) {
+        for (uint32_t mask = Lanes::Block(text + i, pat, f); mask != 0; mask &= mask - 1) {
+            if (!give(text + i + static_cast<unsigned>(__builtin_ctz(mask)))) return false;
+        }
+    }
+    if (i == starts) return true;
+    if (starts < WIDTH) {
+        for (; i < starts; ++i) {
+            if (PassesFilter(text + i, pat) && !give(text + i)) return false;
+        }
+        return true;
+    }
+    // The last starts, in one block that ends with them; the starts it
+    // shares with the blocks before are masked off.
+    const size_t last = starts - WIDTH;
+    uint32_t mask = Lanes::Block(text + last, pat, f) & ((Lanes::ALL << (i - last)) & Lanes::ALL);
+    for (; mask != 0; mask &= mask - 1) {
+        if (!give(text + last + static_cast<unsigned>(__builtin_ctz(mask)))) return false;
+    }
+    return true;
+}
+
 // One position at a time, for processors without vectors.
 struct ScalarLanes {
     static constexpr size_t WIDTH = 1;
@@ -308,6 +355,30 @@ QUENDAL_AVX2_FORM const unsigned char* FilteredBackwardAvx2(const unsigned char*
     return FilteredBackwardOn<Avx2Lanes>(text, starts, pat);
 }
 #endif
+
+#if QUENDAL_FORMS_SSE2
+QUENDAL_SSE2_FORM bool EachFilteredSse2(const unsigned char* text, size_t count, const Pattern& pat,
+                                        MatchFound found, void* context) {
+    return EachFilteredOn<Sse2Lanes>(text, count, pat, found, context);
+}
+#endif
+
+#if QUENDAL_FORMS_AVX2
+QUENDAL_AVX2_FORM bool EachFilteredAvx2(const unsigned char* text, size_t count, const Pattern& pat,
+                                        MatchFound found, void* context) {
+    return EachFilteredOn<Avx2Lanes>(text, count, pat, found, context);
+}
+#endif
+
+bool EachFiltered(const unsigned char* text, size_t count, const Pattern& pat, MatchFound found, void* context) {
+#if QUENDAL_FORMS_AVX2
+    if (ProcessorHasAvx2()) return EachFilteredAvx2(text, count, pat, found, context);
+#endif
+#if QUENDAL_FORMS_SSE2
+    if (ProcessorHasSse2()) return EachFilteredSse2(text, count, pat, found, context);
+#endif
+    return EachFilteredOn<ScalarLanes>(text, count, pat, found, context);
+}
 
 const unsigned char* FilteredForward(const unsigned char* text, size_t count, const Pattern& pat) {
 #if QUENDAL_FORMS_AVX2
@@ -431,6 +502,21 @@ const char* FindTextWithin(const char* start, const PreparedPattern& pattern, co
     if (pattern.length == 0) return start;
     const unsigned char* s = reinterpret_cast<const unsigned char*>(start);
     return SearchToBound(s, static_cast<size_t>(bound - start), pattern);
+}
+
+void ForEachMatchWithin(const char* start, const PreparedPattern& pattern, const char* bound, MatchFound found,
+                        void* context) {
+    if (start == nullptr || pattern.text == nullptr || bound == nullptr || start >= bound || pattern.length == 0) {
+        return;
+    }
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(start);
+    const size_t length = static_cast<size_t>(bound - start);
+    if (!EachFiltered(p, length, pattern, found, context)) return;
+    // The last starts, whose second filter byte lies past the bound, as
+    // SearchToBound tries them.
+    for (size_t i = length > pattern.offsetB ? length - pattern.offsetB : 0; i < length; ++i) {
+        if (MatchesNearEnd(p, i, length, pattern) && !found(context, reinterpret_cast<const char*>(p + i))) return;
+    }
 }
 
 // The pattern is prepared only for a search that can start.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <type_traits>
 
 #include "engine/processor.h"
 #include "engine/vector_forms.h"
@@ -58,11 +59,14 @@ struct FamilySse2 {
             ++count;
         }
     }
+    // MEMBERS: the count of members when it is known to the compiler (so
+    // that their bytes stay in registers), 0 to use count.
+    template <size_t MEMBERS>
     QUENDAL_SSE2_CODE uint32_t Block(const unsigned char* p) const {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1));
         __m128i any = _mm_setzero_si128();
-        for (size_t m = 0; m < count; ++m) {
+        for (size_t m = 0; m < (MEMBERS != 0 ? MEMBERS : count); ++m) {
             any = _mm_or_si128(any, _mm_cmpeq_epi8(_mm_or_si128(y, beforeOr[m]), before[m]));
         }
         const __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(x, lastOr), last), any);
@@ -87,11 +91,12 @@ struct FamilyAvx2 {
             ++count;
         }
     }
+    template <size_t MEMBERS>
     QUENDAL_AVX2_CODE uint32_t Block(const unsigned char* p) const {
         const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1));
         __m256i any = _mm256_setzero_si256();
-        for (size_t m = 0; m < count; ++m) {
+        for (size_t m = 0; m < (MEMBERS != 0 ? MEMBERS : count); ++m) {
             any = _mm256_or_si256(any, _mm256_cmpeq_epi8(_mm256_or_si256(y, beforeOr[m]), before[m]));
         }
         const __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(x, lastOr), last), any);
@@ -104,7 +109,10 @@ struct FamilyAvx2 {
 struct FamilyScalar {
     static constexpr size_t WIDTH = 1;
     const Family& family;
-    explicit FamilyScalar(const Family& f) : family(f) {}
+    size_t count;
+    explicit FamilyScalar(const Family& f)
+        : family(f), count(static_cast<size_t>(__builtin_popcount(f.members))) {}
+    template <size_t MEMBERS>
     uint32_t Block(const unsigned char* p) const {
         for (uint32_t left = family.members; left != 0; left &= left - 1) {
             if (PassesFor(p, family, static_cast<size_t>(__builtin_ctz(left)))) return 1u;
@@ -206,16 +214,27 @@ struct MatchIndexBuild {
     }
 
     // The matches of pattern k whose first byte lies in [from, to), a piece
-    // of the part that begins at partStart.
+    // of the part that begins at partStart, found in one pass (they may
+    // overlap).
     void Gather(size_t k, char* partStart, char* from, char* to, Gathering& g) {
         const PreparedPattern& pattern = *patterns[k];
-        while (from < to) {
-            char* after = FindTextWithin(from, pattern, to);
-            if (after == nullptr) return;
-            char* begin = after - pattern.length;
-            if (!Add(k, partStart, begin, g)) return;
-            from = begin + 1;  // matches may overlap
+        if (pattern.length == 0) {
+            // Every position: the budget runs out and the pattern has no index.
+            for (; from < to; ++from) {
+                if (!Add(k, partStart, from, g)) return;
+            }
+            return;
         }
+        struct Taker {
+            MatchIndexBuild* build;
+            size_t k;
+            char* partStart;
+            Gathering* g;
+        } taker{this, k, partStart, &g};
+        ForEachMatchWithin(from, pattern, to, [](void* context, const char* match) {
+            Taker& t = *static_cast<Taker*>(context);
+            return t.build->Add(t.k, t.partStart, match, *t.g);
+        }, &taker);
     }
 
     // The same for every member of the family at once: a match of member k
@@ -249,8 +268,20 @@ struct MatchIndexBuild {
         // position, all before stop; the last positions are tried one by one.
         const Lanes lanes(family);
         const unsigned char* p = first;
-        for (; stop - p >= static_cast<ptrdiff_t>(Lanes::WIDTH); p += Lanes::WIDTH) {
-            for (uint32_t mask = lanes.Block(p); mask != 0; mask &= mask - 1) tryAt(p + __builtin_ctz(mask));
+        auto blocks = [&](auto members) {
+            constexpr size_t MEMBERS = decltype(members)::value;
+            for (; stop - p >= static_cast<ptrdiff_t>(Lanes::WIDTH); p += Lanes::WIDTH) {
+                for (uint32_t mask = lanes.template Block<MEMBERS>(p); mask != 0; mask &= mask - 1) {
+                    tryAt(p + __builtin_ctz(mask));
+                }
+            }
+        };
+        // The family of the scan's landmarks has three members.
+        switch (lanes.count) {
+            case 2: blocks(std::integral_constant<size_t, 2>()); break;
+            case 3: blocks(std::integral_constant<size_t, 3>()); break;
+            case 4: blocks(std::integral_constant<size_t, 4>()); break;
+            default: blocks(std::integral_constant<size_t, 0>()); break;
         }
         for (; p < stop; ++p) tryAt(p);
     }

@@ -70,6 +70,15 @@ inline char* FindTextWithin(char* start, const PreparedPattern& pattern, const c
     return const_cast<char*>(FindTextWithin(static_cast<const char*>(start), pattern, bound));
 }
 
+// Every match of a non-empty pattern that begins in [start, bound), in a
+// text known to hold no NUL from start up to bound: found(context, match) is
+// given each match's first byte in text order, and the walk ends where it
+// gives false. These are the matches that FindTextWithin finds from start
+// and then from one byte after each match it found, in one pass.
+using MatchFound = bool (*)(void* context, const char* match);
+void ForEachMatchWithin(const char* start, const PreparedPattern& pattern, const char* bound, MatchFound found,
+                        void* context);
+
 // Writable overloads for positions inside the in-box buffer.
 inline char* FindText(char* start, const char* pattern, int32_t direction, const char* bound) {
     return const_cast<char*>(FindText(static_cast<const char*>(start), pattern, direction, bound));

@@ -139,21 +139,39 @@ bool SameAnswer(const ExactText& text, const std::string& textBytes, const std::
     const PreparedPattern prepared(pattern.c_str());
     const char* fastPrepared = FindText(static_cast<const char*>(text.at(start)), prepared, direction, bound);
     const char* plain = FindTextPlain(text.at(start), pattern.c_str(), direction, bound);
-    // The search that knows the text to hold no NUL up to its bound, where
-    // that holds.
+    // The searches that know the text to hold no NUL up to their bound,
+    // where that holds: the first match, and every match in one pass against
+    // the plain search made again one byte after each match it found.
+    const bool noNulToBound = direction == SEARCH_FORWARD && bound != nullptr && bound >= text.at(start) &&
+                              bound <= text.at(text.size()) &&
+                              std::memchr(text.at(start), '\0', static_cast<size_t>(bound - text.at(start))) == nullptr;
     const char* within = plain;
-    if (direction == SEARCH_FORWARD && bound != nullptr && bound >= text.at(start) && bound <= text.at(text.size()) &&
-        std::memchr(text.at(start), '\0', static_cast<size_t>(bound - text.at(start))) == nullptr) {
-        within = FindTextWithin(static_cast<const char*>(text.at(start)), prepared, bound);
+    if (noNulToBound) within = FindTextWithin(static_cast<const char*>(text.at(start)), prepared, bound);
+    bool everyMatch = true;
+    if (noNulToBound && !pattern.empty()) {
+        std::vector<const char*> walked, searched;
+        ForEachMatchWithin(static_cast<const char*>(text.at(start)), prepared, bound,
+                           [](void* list, const char* match) {
+                               static_cast<std::vector<const char*>*>(list)->push_back(match);
+                               return true;
+                           },
+                           &walked);
+        for (const char* from = text.at(start); from < bound;) {
+            const char* after = FindTextPlain(from, pattern.c_str(), SEARCH_FORWARD, bound);
+            if (after == nullptr) break;
+            searched.push_back(after - pattern.size());
+            from = after - pattern.size() + 1;
+        }
+        everyMatch = walked == searched;
     }
-    if (fast == plain && fastPrepared == plain && within == plain) return true;
+    if (fast == plain && fastPrepared == plain && within == plain && everyMatch) return true;
     ADD_FAILURE() << "text (" << textBytes.size() << " bytes) \"" << Printable(textBytes.substr(0, 400))
                   << "\"\npattern \"" << Printable(pattern) << "\" start " << start << " direction "
                   << direction << " bound "
                   << (bound == nullptr ? std::string("null") : std::to_string(bound - text.at(0)))
                   << "\nfast " << OffsetOf(fast, text) << " prepared " << OffsetOf(fastPrepared, text)
                   << " within " << OffsetOf(within, text)
-                  << " plain " << OffsetOf(plain, text);
+                  << " plain " << OffsetOf(plain, text) << (everyMatch ? "" : "; the matches in one pass differ");
     return false;
 }
 
