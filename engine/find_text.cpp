@@ -217,39 +217,57 @@ struct Avx2Lanes {
 };
 #endif
 
-// The leftmost start in [0, count - offsetB) of text that passes the filter
-// and matches in full. All filter bytes of those starts lie inside
+// Every start in [0, count - offsetB) of text that passes the filter and
+// matches in full, given to visit in text order until visit gives false;
+// false when it did. All filter bytes of those starts lie inside
 // [text, text + count), which the caller knows to be readable; the full
 // comparisons read as the plain search does.
-template <class Lanes>
-const unsigned char* FilteredForwardOn(const unsigned char* text, size_t count, const Pattern& pat) {
+template <class Lanes, class Visit>
+bool EachFilteredOn(const unsigned char* text, size_t count, const Pattern& pat, Visit visit) {
     constexpr size_t WIDTH = Lanes::WIDTH;
-    if (count <= pat.offsetB) return nullptr;
+    if (count <= pat.offsetB) return true;
     const size_t starts = count - pat.offsetB;
     const typename Lanes::Filter f(pat);
+    auto give = [&](const unsigned char* at) { return !MatchesAt(at, pat) || visit(at); };
     size_t i = 0;
     for (; i + WIDTH <= starts; i += WIDTH) {
         for (uint32_t mask = Lanes::Block(text + i, pat, f); mask != 0; mask &= mask - 1) {
-            const unsigned char* at = text + i + static_cast<unsigned>(__builtin_ctz(mask));
-            if (MatchesAt(at, pat)) return at;
+            if (!give(text + i + static_cast<unsigned>(__builtin_ctz(mask)))) return false;
         }
     }
-    if (i == starts) return nullptr;
+    if (i == starts) return true;
     if (starts < WIDTH) {
         for (; i < starts; ++i) {
-            if (PassesFilter(text + i, pat) && MatchesAt(text + i, pat)) return text + i;
+            if (PassesFilter(text + i, pat) && !give(text + i)) return false;
         }
-        return nullptr;
+        return true;
     }
     // The last starts, in one block that ends with them; the starts it
     // shares with the blocks before are masked off.
     const size_t last = starts - WIDTH;
     uint32_t mask = Lanes::Block(text + last, pat, f) & ((Lanes::ALL << (i - last)) & Lanes::ALL);
     for (; mask != 0; mask &= mask - 1) {
-        const unsigned char* at = text + last + static_cast<unsigned>(__builtin_ctz(mask));
-        if (MatchesAt(at, pat)) return at;
+        if (!give(text + last + static_cast<unsigned>(__builtin_ctz(mask)))) return false;
     }
-    return nullptr;
+    return true;
+}
+
+// The caller's MatchFound as a visitor of EachFilteredOn.
+struct CallFound {
+    MatchFound found;
+    void* context;
+    bool operator()(const unsigned char* at) const { return found(context, reinterpret_cast<const char*>(at)); }
+};
+
+// The leftmost of those starts, or null: the walk ended at its first match.
+template <class Lanes>
+const unsigned char* FilteredForwardOn(const unsigned char* text, size_t count, const Pattern& pat) {
+    const unsigned char* match = nullptr;
+    EachFilteredOn<Lanes>(text, count, pat, [&](const unsigned char* at) {
+        match = at;
+        return false;
+    });
+    return match;
 }
 
 // The same, backward: the rightmost start in [0, starts) that matches, all
@@ -283,41 +301,6 @@ const unsigned char* FilteredBackwardOn(const unsigned char* text, size_t starts
         mask &= ~(1u << bit);
     }
     return nullptr;
-}
-
-// Every start in [0, count - offsetB) of text that passes the filter and
-// matches in full, given to found in text order; false when found ended the
-// walk. The same reads as FilteredForwardOn.
-template <class Lanes>
-bool EachFilteredOn(const unsigned char* text, size_t count, const Pattern& pat, MatchFound found, void* context) {
-    constexpr size_t WIDTH = Lanes::WIDTH;
-    if (count <= pat.offsetB) return true;
-    const size_t starts = count - pat.offsetB;
-    const typename Lanes::Filter f(pat);
-    auto give = [&](const unsigned char* at) {
-        return !MatchesAt(at, pat) || found(context, reinterpret_cast<const char*>(at));
-    };
-    size_t i = 0;
-    for (; i + WIDTH <= starts; i += WIDTH) {
-        for (uint32_t mask = Lanes::Block(text + i, pat, f); mask != 0; mask &= mask - 1) {
-            if (!give(text + i + static_cast<unsigned>(__builtin_ctz(mask)))) return false;
-        }
-    }
-    if (i == starts) return true;
-    if (starts < WIDTH) {
-        for (; i < starts; ++i) {
-            if (PassesFilter(text + i, pat) && !give(text + i)) return false;
-        }
-        return true;
-    }
-    // The last starts, in one block that ends with them; the starts it
-    // shares with the blocks before are masked off.
-    const size_t last = starts - WIDTH;
-    uint32_t mask = Lanes::Block(text + last, pat, f) & ((Lanes::ALL << (i - last)) & Lanes::ALL);
-    for (; mask != 0; mask &= mask - 1) {
-        if (!give(text + last + static_cast<unsigned>(__builtin_ctz(mask)))) return false;
-    }
-    return true;
 }
 
 // One position at a time, for processors without vectors.
@@ -359,14 +342,14 @@ QUENDAL_AVX2_FORM const unsigned char* FilteredBackwardAvx2(const unsigned char*
 #if QUENDAL_FORMS_SSE2
 QUENDAL_SSE2_FORM bool EachFilteredSse2(const unsigned char* text, size_t count, const Pattern& pat,
                                         MatchFound found, void* context) {
-    return EachFilteredOn<Sse2Lanes>(text, count, pat, found, context);
+    return EachFilteredOn<Sse2Lanes>(text, count, pat, CallFound{found, context});
 }
 #endif
 
 #if QUENDAL_FORMS_AVX2
 QUENDAL_AVX2_FORM bool EachFilteredAvx2(const unsigned char* text, size_t count, const Pattern& pat,
                                         MatchFound found, void* context) {
-    return EachFilteredOn<Avx2Lanes>(text, count, pat, found, context);
+    return EachFilteredOn<Avx2Lanes>(text, count, pat, CallFound{found, context});
 }
 #endif
 
@@ -377,7 +360,7 @@ bool EachFiltered(const unsigned char* text, size_t count, const Pattern& pat, M
 #if QUENDAL_FORMS_SSE2
     if (ProcessorHasSse2()) return EachFilteredSse2(text, count, pat, found, context);
 #endif
-    return EachFilteredOn<ScalarLanes>(text, count, pat, found, context);
+    return EachFilteredOn<ScalarLanes>(text, count, pat, CallFound{found, context});
 }
 
 const unsigned char* FilteredForward(const unsigned char* text, size_t count, const Pattern& pat) {
