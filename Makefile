@@ -52,11 +52,13 @@ tsan: deps
 	@cd $(TSAN) && TSAN_OPTIONS=halt_on_error=1:exitcode=66 ctest --output-on-failure -j $(JOBS)
 
 # Each fuzz target for a short time (about 30 s), so a regression shows in
-# make test; make fuzz runs them for ten minutes each.
-fuzz-short: deps
+# make test; make fuzz runs them for ten minutes each. Either way the fast
+# scan and the plain-search companion are then run on the scan targets'
+# inputs and must write the same (fuzz/same-scan.sh).
+fuzz-short: deps native
 	@bash fuzz/run.sh 30
 
-fuzz: deps
+fuzz: deps native
 	@bash fuzz/run.sh 600
 
 # The 32-bit tests under Wine: only the vector forms of Quendal.exe use

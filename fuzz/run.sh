@@ -3,6 +3,10 @@
 # SECONDS (default 30), as many at once as there are cores. For each target it
 # prints the executions, the time and the coverage reached; it exits non-zero
 # when any target found a crash, a leak, a time-out or a sanitizer report.
+# Then the seeds and the corpus of the scan targets (fuzz_scan, fuzz_mime)
+# are scanned by the fast scan and the plain-search companion of the native
+# build (QUENDAL_NATIVE, default build/native), which must write the same
+# (fuzz/same-scan.sh); a difference fails the run too.
 #
 #   fuzz/run.sh [SECONDS] [TARGET...]
 #
@@ -109,5 +113,18 @@ fail=0
 for target in "${TARGETS[@]}"; do
   report "$target" "$(cat "$WORK/$target.status" 2>/dev/null || echo 1)" || fail=1
 done
+# The scan targets' inputs, seeds and what the run kept, scanned once more by
+# the fast scan and the plain-search companion, which must agree on them.
+NATIVE="${QUENDAL_NATIVE:-$ROOT/build/native}"
+SAME_DIRS=()
+for target in fuzz_scan fuzz_mime; do
+  for dir in "$BUILD/seeds-$target" "$([ $SHORT -eq 1 ] && echo "$WORK" || echo "$BUILD")/corpus-$target"; do
+    [ -d "$dir" ] && SAME_DIRS+=("$dir")
+  done
+done
+if [ ${#SAME_DIRS[@]} -gt 0 ]; then
+  bash "$ROOT/fuzz/same-scan.sh" "$NATIVE" "${SAME_DIRS[@]}" || fail=1
+fi
+
 [ $fail -eq 0 ] && echo "fuzz: no faults found" || echo "fuzz: FAULTS FOUND (inputs in $BUILD/artifacts)"
 exit $fail
