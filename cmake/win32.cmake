@@ -15,8 +15,9 @@ target_link_libraries(quendal-engine-bench PRIVATE quendal_core)
 # The 32-bit test program, quendal-tests32.exe (make unit32 builds it and
 # tests/win32/run.sh runs it under Wine): the engine's differential tests of
 # its searches and of the landmark index, compiled as Quendal.exe is so that
-# they hold the 32-bit forms against the plain ones, and the tests of the
-# Windows in-box buffer and scratch file. It is built with GoogleTest from the sources of the
+# they hold the 32-bit forms against the plain ones, whole scans held against
+# the native build's files, and the tests of the Windows in-box buffer and
+# scratch file. It is built with GoogleTest from the sources of the
 # googletest package, and tests/win32/forms_main.cpp stands in for
 # engine/processor.cpp.
 set(QUENDAL_GTEST_SOURCE /usr/src/googletest/googletest CACHE PATH "GoogleTest sources for the 32-bit tests")

@@ -4,6 +4,10 @@
 # runs on any i686 processor; then quendal-tests32.exe under Wine, once for
 # each set of forms the engine chooses among (AVX2, SSE2, one position at a
 # time).
+# Before them, the fuzz seeds are made into in-boxes and scanned by the
+# native engine program (QUENDAL_NATIVE, default build/native), whose PGN
+# and report list files the 32-bit whole scans must write again with each
+# set of forms (whole_scan_test.cpp).
 # Usage: tests/win32/run.sh [WIN32_BUILD_DIR]   (default build/win32)
 # Works in build/unit32: a fresh Wine prefix of its own, whose server is
 # ended at the end, and one log per run (tests-FORMS.log).
@@ -11,12 +15,32 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
 build="$(cd "${1:-$repo/build/win32}" && pwd)"
+native="${QUENDAL_NATIVE:-$repo/build/native}"
 out="$repo/build/unit32"
 
 python3 "$here/check_program.py" "$build/Quendal.exe"
 
 rm -rf "$out"
 mkdir -p "$out/prefix"
+
+# The cases of the whole scans: each seed in-box with the native scan's
+# files beside it, each scan in a fresh folder of its own.
+cases="$out/scan-cases"
+python3 "$repo/fuzz/make_seeds.py" "$repo" "$out/seeds" >/dev/null
+python3 "$repo/fuzz/corpus_inboxes.py" "$cases" "$out/seeds/seeds-fuzz_scan" "$out/seeds/seeds-fuzz_mime" >/dev/null
+for dir in "$cases"/*/; do
+  dir="${dir%/}"
+  mkdir "$dir/native"
+  if (cd "$dir/native" && timeout 60 "$native/bench/quendal-engine-bench" ../IN.MBX g.pgn >/dev/null 2>&1); then
+    echo 1 >"$dir/expected.ran"
+  else
+    echo 0 >"$dir/expected.ran"
+  fi
+  [ ! -f "$dir/native/g.pgn" ] || mv "$dir/native/g.pgn" "$dir/expected.pgn"
+  [ ! -f "$dir/native/g.LST" ] || mv "$dir/native/g.LST" "$dir/expected.lst"
+  rm -rf "$dir/native"
+  basename "$dir" >>"$cases/cases.txt"
+done
 for name in $(env | sed -n 's/^\(WINE[A-Z_]*\)=.*/\1/p'); do unset "$name"; done
 export WINEPREFIX="$out/prefix" WINEARCH=win32 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no downloads of the .NET and HTML runtimes
@@ -26,6 +50,8 @@ wineserver -p
 timeout 120 wineboot -i >"$out/wineboot.log" 2>&1
 
 cd "$out"
+QUENDAL_SCAN_CASES="$(winepath -w "$cases")"
+export QUENDAL_SCAN_CASES
 failed=0
 for forms in avx2 sse2 none; do
   log="$out/tests-$forms.log"
