@@ -170,6 +170,22 @@ const char* SkipValueBlanks(const char* p, const char* end) {
     return p;
 }
 
+// True when the bytes before slash, with the bare CRs among them left out as
+// the pass leaves them out of a header value, spell "multipart", letter
+// case ignored.
+bool EndsMultipartType(const char* text, const char* slash) {
+    static const char TYPE[] = "multipart";
+    const char* p = slash;
+    for (size_t left = sizeof TYPE - 1; left > 0; --left) {
+        do {
+            if (p == text) return false;
+            --p;
+        } while (*p == '\r');
+        if (FoldByte(static_cast<unsigned char>(*p)) != TYPE[left - 1]) return false;
+    }
+    return true;
+}
+
 bool StartsWithWord(const char* p, const char* end, const char* word) {
     const size_t length = std::strlen(word);
     return static_cast<size_t>(end - p) >= length && EqualsFolded(p, word, length);
@@ -179,7 +195,9 @@ bool StartsWithWord(const char* p, const char* end, const char* word) {
 // byte after it) begins or ends a form that the pass may change: an encoded
 // word, a transfer encoding that is not plainly 7bit, 8bit or binary,
 // "multipart/", or an X-Mozilla-Status with the expunged flag. Each test
-// holds for every case the pass changes, and for a few more.
+// holds for every case the pass changes, and for a few more. The pass reads
+// a header value without its CRs, so "multipart/" may have bare CRs among
+// its letters and before its '/': the pair is then "\r/".
 bool Confirms(const char* text, const char* at, const char* end) {
     switch (FoldByte(static_cast<unsigned char>(at[0]))) {
         case '=':
@@ -202,18 +220,19 @@ bool Confirms(const char* text, const char* at, const char* end) {
             return n == sizeof flags && ExpungedFlags(flags);
         }
         case 't':
-            return PrecededBy(text, at, "multipar");
+        case '\r':
+            return at[1] == '/' && EndsMultipartType(text, at + 1);
         default:
             return false;
     }
 }
 
-// The pairs the first look stops at: "=?", "g:", "s:" and "t/" (letters in
-// either case).
+// The pairs the first look stops at: "=?", "g:", "s:", "t/" (letters in
+// either case) and "\r/".
 inline bool CandidatePair(char first, char second) {
     const unsigned char f = FoldByte(static_cast<unsigned char>(first));
     return (first == '=' && second == '?') || (second == ':' && (f == 'g' || f == 's')) ||
-           (second == '/' && f == 't');
+           (second == '/' && (f == 't' || first == '\r'));
 }
 
 #if QUENDAL_LOOK_SSE2
@@ -225,6 +244,7 @@ const char* LookSse2(const char* text, const char*& p, const char* lookEnd, cons
     const __m128i colon = _mm_set1_epi8(':'), slash = _mm_set1_epi8('/');
     const __m128i lowerBit = _mm_set1_epi8(0x20);
     const __m128i g = _mm_set1_epi8('g'), s = _mm_set1_epi8('s'), t = _mm_set1_epi8('t');
+    const __m128i cr = _mm_set1_epi8('\r');
     while (lookEnd - p >= 17) {
         const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
@@ -232,7 +252,8 @@ const char* LookSse2(const char* text, const char*& p, const char* lookEnd, cons
         const __m128i word = _mm_and_si128(_mm_cmpeq_epi8(first, equals), _mm_cmpeq_epi8(second, question));
         const __m128i field = _mm_and_si128(
             _mm_cmpeq_epi8(second, colon), _mm_or_si128(_mm_cmpeq_epi8(folded, g), _mm_cmpeq_epi8(folded, s)));
-        const __m128i type = _mm_and_si128(_mm_cmpeq_epi8(second, slash), _mm_cmpeq_epi8(folded, t));
+        const __m128i type = _mm_and_si128(_mm_cmpeq_epi8(second, slash),
+                                           _mm_or_si128(_mm_cmpeq_epi8(folded, t), _mm_cmpeq_epi8(first, cr)));
         uint32_t mask =
             static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(word, _mm_or_si128(field, type))));
         while (mask != 0) {
@@ -253,6 +274,7 @@ QUENDAL_AVX2_FORM const char* LookAvx2(const char* text, const char*& p, const c
     const __m256i colon = _mm256_set1_epi8(':'), slash = _mm256_set1_epi8('/');
     const __m256i lowerBit = _mm256_set1_epi8(0x20);
     const __m256i g = _mm256_set1_epi8('g'), s = _mm256_set1_epi8('s'), t = _mm256_set1_epi8('t');
+    const __m256i cr = _mm256_set1_epi8('\r');
     while (lookEnd - p >= 33) {
         const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
@@ -262,8 +284,9 @@ QUENDAL_AVX2_FORM const char* LookAvx2(const char* text, const char*& p, const c
         const __m256i field = _mm256_and_si256(
             _mm256_cmpeq_epi8(second, colon),
             _mm256_or_si256(_mm256_cmpeq_epi8(folded, g), _mm256_cmpeq_epi8(folded, s)));
-        const __m256i type =
-            _mm256_and_si256(_mm256_cmpeq_epi8(second, slash), _mm256_cmpeq_epi8(folded, t));
+        const __m256i type = _mm256_and_si256(
+            _mm256_cmpeq_epi8(second, slash),
+            _mm256_or_si256(_mm256_cmpeq_epi8(folded, t), _mm256_cmpeq_epi8(first, cr)));
         uint32_t mask = static_cast<uint32_t>(
             _mm256_movemask_epi8(_mm256_or_si256(word, _mm256_or_si256(field, type))));
         while (mask != 0) {
