@@ -18,32 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/silent_shell.h"
 #include "engine/processor.h"
 #include "engine/scan.h"
 #include "engine/state.h"
 #include "settings/preferences.h"
 
 namespace {
-
-// Shows, keeps and starts nothing, as the engine program's shell.
-class SilentShell : public ShellServices {
-public:
-    void ReportListEmpty() override { lines_ = 0; }
-    void ReportListAppend(const char*) override { ++lines_; }
-    void ReportListInsert(int, const char*) override { ++lines_; }
-    int ReportListCount() override { return lines_; }
-    void ReportListLine(int, char* buffer, size_t size) override {
-        if (size > 0) buffer[0] = '\0';
-    }
-    void ReportListRedraw() override {}
-    void ShowMessage(const char*, int) override {}
-    void DrawCounters(const ScanCounters&) override {}
-    void ExitCommand() override {}
-    int StartProgram(const char*) override { return 0; }
-
-private:
-    int lines_ = 0;
-};
 
 // The whole file, or "(none)" when there is none.
 std::string FileOrNone(const std::string& path) {
