@@ -12,10 +12,33 @@
 #include <chrono>
 #include <cstdio>
 
-#include "bench/silent_shell.h"
 #include "engine/scan.h"
 #include "engine/state.h"
 #include "platform/files.h"
+
+namespace {
+
+// Counts the report lines; shows, keeps and starts nothing.
+class SilentShell : public ShellServices {
+public:
+    void ReportListEmpty() override { lines_ = 0; }
+    void ReportListAppend(const char*) override { ++lines_; }
+    void ReportListInsert(int, const char*) override { ++lines_; }
+    int ReportListCount() override { return lines_; }
+    void ReportListLine(int, char* buffer, size_t size) override {
+        if (size > 0) buffer[0] = '\0';
+    }
+    void ReportListRedraw() override {}
+    void ShowMessage(const char*, int) override {}
+    void DrawCounters(const ScanCounters&) override {}
+    void ExitCommand() override {}
+    int StartProgram(const char*) override { return 0; }
+
+private:
+    int lines_ = 0;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -5,9 +5,9 @@
 # each set of forms the engine chooses among (AVX2, SSE2, one position at a
 # time).
 # Before them, the fuzz seeds are made into in-boxes and scanned by the
-# native engine program (QUENDAL_NATIVE, default build/native), whose PGN
-# and report list files the 32-bit whole scans must write again with each
-# set of forms (whole_scan_test.cpp).
+# native companion (QUENDAL_NATIVE, default build/native), whose PGN and
+# report list files the 32-bit whole scans must write again with each set of
+# forms (whole_scan_test.cpp).
 # Usage: tests/win32/run.sh [WIN32_BUILD_DIR]   (default build/win32)
 # Works in build/unit32: a fresh Wine prefix of its own, whose server is
 # ended at the end, and one log per run (tests-FORMS.log).
@@ -24,18 +24,18 @@ rm -rf "$out"
 mkdir -p "$out/prefix"
 
 # The cases of the whole scans: each seed in-box with the native scan's
-# files beside it, each scan in a fresh folder of its own.
+# files beside it, each scan in a fresh folder of its own. Exit status 2:
+# the scan could not start, or its files were not saved whole.
 cases="$out/scan-cases"
 python3 "$repo/fuzz/make_seeds.py" "$repo" "$out/seeds" >/dev/null
 python3 "$repo/fuzz/corpus_inboxes.py" "$cases" "$out/seeds/seeds-fuzz_scan" "$out/seeds/seeds-fuzz_mime" >/dev/null
 for dir in "$cases"/*/; do
   dir="${dir%/}"
   mkdir "$dir/native"
-  if (cd "$dir/native" && timeout 60 "$native/bench/quendal-engine-bench" ../IN.MBX g.pgn >/dev/null 2>&1); then
-    echo 1 >"$dir/expected.ran"
-  else
-    echo 0 >"$dir/expected.ran"
-  fi
+  status=0
+  (cd "$dir/native" && timeout 60 "$native/quendal-scan" --in-box ../IN.MBX --pgn g.pgn --nickname anna \
+    --any-game >/dev/null 2>&1) || status=$?
+  if [ "$status" -eq 0 ] || [ "$status" -eq 1 ]; then echo 1 >"$dir/expected.ran"; else echo 0 >"$dir/expected.ran"; fi
   [ ! -f "$dir/native/g.pgn" ] || mv "$dir/native/g.pgn" "$dir/expected.pgn"
   [ ! -f "$dir/native/g.LST" ] || mv "$dir/native/g.LST" "$dir/expected.lst"
   rm -rf "$dir/native"

@@ -1,13 +1,15 @@
 // Whole scans in the 32-bit program, with each set of vector forms it
 // chooses among, against the native build: tests/win32/run.sh turns the fuzz
-// seeds into in-boxes, has the native quendal-engine-bench scan each of them
-// and names the folder in QUENDAL_SCAN_CASES. Each case there holds IN.MBX,
-// the native scan's PGN file and report list file (expected.pgn and
-// expected.lst, when it wrote them) and expected.ran (1 when the scan ran).
-// This program scans IN.MBX with the same preferences (the engine program's:
-// the built-in ones, nickname "anna", plain-text games too), in a fresh
-// folder of the case for each set of forms, and must write the same bytes.
-// The report list's scan time is the one difference allowed.
+// seeds into in-boxes, has the native companion (quendal-scan, with the
+// built-in preferences, nickname "anna" and plain-text games too) scan each
+// of them and names the folder in QUENDAL_SCAN_CASES. Each case there holds
+// IN.MBX, the companion's PGN file and report list file (expected.pgn and
+// expected.lst, when it wrote them) and expected.ran (1 unless its exit
+// status said the scan could not start or its files were not saved). This
+// program scans IN.MBX with the same preferences, in a fresh folder of the
+// case for each set of forms, with a shell that keeps the report list as the
+// companion's does, and must write the same bytes. The report list's scan
+// time is the one difference allowed.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -18,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/silent_shell.h"
 #include "engine/processor.h"
 #include "engine/scan.h"
 #include "engine/state.h"
+#include "recording_shell.h"
 #include "settings/preferences.h"
 
 namespace {
@@ -76,8 +78,10 @@ TEST(WholeScanWin32, WritesWhatTheNativeScanWrites) {
         CopyField(state.prefs.pgnPath, pgn.c_str());
         CopyField(state.prefs.nickname, "anna");
         state.prefs.pgnOnly = 0;
-        SilentShell shell;
-        const bool ran = ScanMailbox(state, shell);
+        RecordingShell shell;
+        // As the companion tells it: a scan that could not start, or whose
+        // files were not saved whole, did not run.
+        const bool ran = ScanMailbox(state, shell) && !state.fileNotSaved;
 
         EXPECT_EQ(ran ? "1" : "0", FileOrNone(dir + "\\expected.ran").substr(0, 1)) << name;
         const std::string written = FileOrNone(pgn);
