@@ -63,7 +63,7 @@ fuzz: deps native
 
 # The 32-bit tests under Wine: only the vector forms of Quendal.exe use
 # vector instructions, and the engine's differential tests and its whole
-# scans (against the native engine program's files) pass with each of its
+# scans (against the native companion's files) pass with each of its
 # forms (tests/win32/).
 unit32: native win32
 	@cmake --build $(WIN32DIR) -j $(JOBS) --target quendal-tests32 -- --no-print-directory
