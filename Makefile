@@ -54,11 +54,14 @@ tsan: deps
 # Each fuzz target for a short time (about 30 s), so a regression shows in
 # make test; make fuzz runs them for ten minutes each. Either way the fast
 # scan and the plain-search companion are then run on the scan targets'
-# inputs and must write the same (fuzz/same-scan.sh).
+# inputs and must write the same (fuzz/same-scan.sh); after make fuzz the
+# 32-bit program's whole scans must also write what the native companion
+# writes, on a sample of what the runs kept (tests/win32/run.sh).
 fuzz-short: deps native
 	@bash fuzz/run.sh 30
 
-fuzz: deps native
+fuzz: deps native win32
+	@cmake --build $(WIN32DIR) -j $(JOBS) --target quendal-tests32 -- --no-print-directory
 	@bash fuzz/run.sh 600
 
 # The 32-bit tests under Wine: only the vector forms of Quendal.exe use

@@ -6,7 +6,9 @@
 # Then the seeds and the corpus of the scan targets (fuzz_scan, fuzz_mime)
 # are scanned by the fast scan and the plain-search companion of the native
 # build (QUENDAL_NATIVE, default build/native), which must write the same
-# (fuzz/same-scan.sh); a difference fails the run too.
+# (fuzz/same-scan.sh); a difference fails the run too. After a long run the
+# 32-bit program's whole scans are held against the native companion on a
+# sample of the kept corpora as well (tests/win32/run.sh).
 #
 #   fuzz/run.sh [SECONDS] [TARGET...]
 #
@@ -124,6 +126,39 @@ for target in fuzz_scan fuzz_mime; do
 done
 if [ ${#SAME_DIRS[@]} -gt 0 ]; then
   bash "$ROOT/fuzz/same-scan.sh" "$NATIVE" "${SAME_DIRS[@]}" || fail=1
+fi
+
+# After a long run, the 32-bit program's whole scans too, with each of its
+# vector forms, must write what the native companion writes, on the seeds
+# and up to WHOLE32_SAMPLE (default 2000) inputs drawn from each kept corpus
+# (tests/win32/run.sh with fuzz folders; about 17 ms a scan under Wine).
+TESTS32="${QUENDAL_WIN32:-$ROOT/build/win32}/quendal-tests32.exe"
+if [ $SHORT -eq 0 ] && [ ${#SAME_DIRS[@]} -gt 0 ]; then
+  if [ -f "$TESTS32" ] && command -v wine >/dev/null 2>&1; then
+    mkdir -p "$WORK/whole32"
+    WHOLE_DIRS=()
+    for target in fuzz_scan fuzz_mime; do
+      [ -d "$BUILD/seeds-$target" ] && WHOLE_DIRS+=("$BUILD/seeds-$target")
+      [ -d "$BUILD/corpus-$target" ] || continue
+      sample="$WORK/whole32/sample-$target"
+      python3 - "$BUILD/corpus-$target" "$sample" "${WHOLE32_SAMPLE:-2000}" "$SEED" <<'PY'
+import os, random, shutil, sys
+source, sample, most, seed = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+if seed == 0:
+    seed = random.SystemRandom().randrange(1, 1 << 31)
+print(f"fuzz: 32-bit whole scans of {os.path.basename(source)}: sample seed {seed}")
+names = sorted(os.listdir(source))
+random.Random(seed).shuffle(names)
+os.makedirs(sample)
+for name in names[:most]:
+    shutil.copy(os.path.join(source, name), sample)
+PY
+      WHOLE_DIRS+=("$sample")
+    done
+    bash "$ROOT/tests/win32/run.sh" "$(dirname "$TESTS32")" "${WHOLE_DIRS[@]}" || fail=1
+  else
+    echo "fuzz: the 32-bit whole scans were skipped: no $TESTS32 (make win32) or no wine"
+  fi
 fi
 
 [ $fail -eq 0 ] && echo "fuzz: no faults found" || echo "fuzz: FAULTS FOUND (inputs in $BUILD/artifacts)"

@@ -1,6 +1,7 @@
 // Whole scans in the 32-bit program, with each set of vector forms it
 // chooses among, against the native build: tests/win32/run.sh turns the fuzz
-// seeds into in-boxes, has the native companion (quendal-scan, with the
+// seeds (or, after a long fuzz run, a sample of what it kept) into in-boxes
+// (make_scan_cases.sh), has the native companion (quendal-scan, with the
 // built-in preferences, nickname "anna" and plain-text games too) scan each
 // of them and names the folder in QUENDAL_SCAN_CASES. Each case there holds
 // IN.MBX, the companion's PGN file and report list file (expected.pgn and
@@ -91,8 +92,9 @@ TEST(WholeScanWin32, WritesWhatTheNativeScanWrites) {
             << name << ": another report list file";
         if (written != "(none)" && !written.empty()) ++withGames;
     }
-    // The seeds hold game mails: a run where no case wrote a game checked
-    // nothing of the game path.
+    // The seeds hold game mails, and about half of the fuzz inputs kept
+    // write games too: a run where few cases wrote a game checked little of
+    // the game path.
     EXPECT_GT(withGames, cases.size() / 4);
 }
 
