@@ -14,7 +14,8 @@ target_link_libraries(quendal-engine-bench PRIVATE quendal_core)
 
 # The 32-bit test program, quendal-tests32.exe (make unit32 builds it and
 # tests/win32/run.sh runs it under Wine): the engine's differential tests of
-# its searches and of the landmark index, compiled as Quendal.exe is so that
+# its searches and of the landmark index, and the tests of the
+# normalisation's first look, compiled as Quendal.exe is so that
 # they hold the 32-bit forms against the plain ones, whole scans held against
 # the native build's files, and the tests of the Windows in-box buffer and
 # scratch file. It is built with GoogleTest from the sources of the
@@ -30,6 +31,7 @@ if(EXISTS ${QUENDAL_GTEST_SOURCE}/CMakeLists.txt)
     ${CMAKE_SOURCE_DIR}/tests/bytes_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/find_text_diff_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/find_text_reuse_test.cpp
+    ${CMAKE_SOURCE_DIR}/tests/first_look_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/game_reading_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/load_whole_file_test.cpp
     ${CMAKE_SOURCE_DIR}/tests/match_index_test.cpp

@@ -16,9 +16,9 @@
 #include "platform/threads.h"
 
 // The first look runs 16 pairs at a time with SSE2 and 32 with AVX2 where
-// the processor has it, in the builds compiled for SSE2 throughout (x86-64);
-// the 32-bit build looks at one pair at a time.
-#if QUENDAL_X86_VECTORS && defined(__SSE2__)
+// the processor has them (in the 32-bit build as vector forms of their own,
+// engine/vector_forms.h), and one pair at a time elsewhere.
+#if QUENDAL_X86_VECTORS
 #define QUENDAL_LOOK_SSE2 1
 #define QUENDAL_LOOK_AVX2 1
 #endif
@@ -239,7 +239,7 @@ inline bool CandidatePair(char first, char second) {
 // The first look over the pairs of [p, lookEnd), 16 at a time: the first
 // pair that Confirms (on the text up to end), or null with p left where
 // fewer than 17 bytes remain.
-const char* LookSse2(const char* text, const char*& p, const char* lookEnd, const char* end) {
+QUENDAL_SSE2_FORM const char* LookSse2(const char* text, const char*& p, const char* lookEnd, const char* end) {
     const __m128i equals = _mm_set1_epi8('='), question = _mm_set1_epi8('?');
     const __m128i colon = _mm_set1_epi8(':'), slash = _mm_set1_epi8('/');
     const __m128i lowerBit = _mm_set1_epi8(0x20);
@@ -311,7 +311,9 @@ const char* FirstFormIn(const char* text, const char* from, const char* lookEnd,
     }
 #endif
 #if QUENDAL_LOOK_SSE2
-    if (const char* found = LookSse2(text, p, lookEnd, end)) return found;
+    if (ProcessorHasSse2()) {
+        if (const char* found = LookSse2(text, p, lookEnd, end)) return found;
+    }
 #endif
     for (; lookEnd - p >= 2; ++p) {
         if (CandidatePair(p[0], p[1]) && Confirms(text, p, end)) return p;
