@@ -67,6 +67,23 @@ bool GrowInPlace(const LoadedFile& file, size_t bytes) {
     return VirtualAlloc(next, bytes - committed, MEM_COMMIT, PAGE_READWRITE) != nullptr;
 }
 
+// True when one of the count bytes at data is a NUL, eight bytes at a time:
+// the C runtime's memchr may go byte by byte (Wine's does), and the loader
+// looks at every byte of the in-box with it.
+bool HoldsNul(const char* data, DWORD count) {
+    const char* p = data;
+    const char* const end = data + count;
+    for (; end - p >= 8; p += 8) {
+        uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        if (((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) != 0) return true;
+    }
+    for (; p < end; ++p) {
+        if (*p == '\0') return true;
+    }
+    return false;
+}
+
 // Reads count bytes of file from offset on into data: fewer only when the
 // file ends sooner or a read fails. Gives the bytes read; *sawNul, when
 // asked for, is set when one of them is a NUL. The file is then read in
@@ -82,7 +99,7 @@ DWORD ReadAt(HANDLE file, char* data, DWORD count, unsigned long long offset, bo
         const DWORD ask = sawNul != nullptr && count - got > PIECE ? PIECE : count - got;
         DWORD n = 0;
         if (!ReadFile(file, data + got, ask, &n, &at) || n == 0) break;
-        if (sawNul != nullptr && !*sawNul && std::memchr(data + got, 0, n) != nullptr) *sawNul = true;
+        if (sawNul != nullptr && !*sawNul && HoldsNul(data + got, n)) *sawNul = true;
         got += n;
     }
     return got;

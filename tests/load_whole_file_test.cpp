@@ -34,6 +34,8 @@ TEST(LoadWholeFile, EveryByteArrivesAndANulAnywhereIsSeen) {
         {"small, no NUL", 1000, NONE},
         {"small, NUL first", 1000, 0},
         {"small, NUL last", 1000, 999},
+        {"small, NUL inside an eight-byte word", 1000, 501},
+        {"small, NUL among the last bytes after the whole words", 1003, 1001},
         {"pieces, NUL last of the first piece", PIECE + 1000, PIECE - 1},
         {"pieces, NUL first of the second piece", PIECE + 1000, PIECE},
         {"slices, no NUL", LARGE, NONE},
