@@ -76,12 +76,6 @@ inline uint64_t ZeroBytes(uint64_t v) {
     return ~(((v & low7) + low7) | v | low7);
 }
 
-inline uint64_t Load8(const char* p) {
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
 inline uint64_t Every(unsigned char byte) { return 0x0101010101010101ULL * byte; }
 
 // 0x80 in each of the eight bytes of v that is part of a word: above 0x20
@@ -92,11 +86,6 @@ inline uint64_t WordBytes(uint64_t v) {
     const uint64_t low7 = v & Every(0x7F);
     return (v | ((low7 + Every(0x7F - 0x20)) & ~(low7 + Every(0x01)))) & Every(0x80);
 }
-
-// 0x80 in each byte of v that is zero, and perhaps in bytes after the first
-// of them: only the lowest mark is sure, which is all a search for the
-// first byte needs, or one that checks every place it is shown.
-inline uint64_t FirstZeroBytes(uint64_t v) { return (v - Every(0x01)) & ~v & Every(0x80); }
 
 // v with its letters A-Z in lower case, as FoldByte turns each byte.
 inline uint64_t LowerCase8(uint64_t v) {

@@ -74,9 +74,7 @@ bool HoldsNul(const char* data, DWORD count) {
     const char* p = data;
     const char* const end = data + count;
     for (; end - p >= 8; p += 8) {
-        uint64_t v;
-        std::memcpy(&v, p, sizeof v);
-        if (((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) != 0) return true;
+        if (FirstZeroBytes(Load8(p)) != 0) return true;
     }
     for (; p < end; ++p) {
         if (*p == '\0') return true;

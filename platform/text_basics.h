@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Maps A-Z to a-z and leaves every other byte value as it is.
 extern const unsigned char FOLD_TABLE[256];
@@ -23,6 +24,21 @@ inline bool EqualsFolded(const char* a, const char* b, size_t count) {
         }
     }
     return true;
+}
+
+// The eight bytes at p as one word, whatever p's alignment.
+inline uint64_t Load8(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// 0x80 in each byte of v that is zero, and perhaps in bytes after the first
+// of them: only the lowest mark is sure, which is all a search for the
+// first byte needs, or one that checks every place it is shown. Nonzero
+// exactly when v holds a zero byte.
+inline uint64_t FirstZeroBytes(uint64_t v) {
+    return (v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL;
 }
 
 // 1 when text begins with prefix, letter case ignored; else 0.
