@@ -268,27 +268,40 @@ QUENDAL_SSE2_FORM const char* LookSse2(const char* text, const char*& p, const c
 #endif
 
 #if QUENDAL_LOOK_AVX2
+// The same pairs as nibble tables, for the 32-lane look: bit k of
+// LOW[c & 15] & HIGH[c >> 4] is set when byte c is a first byte (FIRST_*)
+// or a second byte (SECOND_*) of bucket k. Each bucket takes pairs whose
+// bytes share their nibbles with nothing else, so the tables let through
+// exactly the pairs CandidatePair takes: bucket 0 "=?", 1 "g:" and "G:",
+// 2 "t/" and "T/", 3 "s:" and "S:", 4 "\r/".
+alignas(16) const unsigned char FIRST_LOW[16] = {0, 0, 0, 8, 4, 0, 0, 2, 0, 0, 0, 0, 0, 1 | 16, 0, 0};
+alignas(16) const unsigned char FIRST_HIGH[16] = {16, 0, 0, 1, 2, 4 | 8, 2, 4 | 8, 0, 0, 0, 0, 0, 0, 0, 0};
+alignas(16) const unsigned char SECOND_LOW[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2 | 8, 0, 0, 0, 0, 1 | 4 | 16};
+alignas(16) const unsigned char SECOND_HIGH[16] = {0, 0, 4 | 16, 1 | 2 | 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+// The buckets of the 32 bytes x by their nibbles, through a pair of tables.
+QUENDAL_AVX2_CODE __attribute__((always_inline)) inline __m256i NibbleBuckets(__m256i x, __m256i low, __m256i high,
+                                                                              __m256i nibble) {
+    return _mm256_and_si256(_mm256_shuffle_epi8(low, _mm256_and_si256(x, nibble)),
+                            _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble)));
+}
+
+QUENDAL_AVX2_CODE __attribute__((always_inline)) inline __m256i BroadcastTable(const unsigned char* table) {
+    return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
+}
+
 // The same, 32 pairs at a time, on processors with AVX2.
 QUENDAL_AVX2_FORM const char* LookAvx2(const char* text, const char*& p, const char* lookEnd, const char* end) {
-    const __m256i equals = _mm256_set1_epi8('='), question = _mm256_set1_epi8('?');
-    const __m256i colon = _mm256_set1_epi8(':'), slash = _mm256_set1_epi8('/');
-    const __m256i lowerBit = _mm256_set1_epi8(0x20);
-    const __m256i g = _mm256_set1_epi8('g'), s = _mm256_set1_epi8('s'), t = _mm256_set1_epi8('t');
-    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i firstLow = BroadcastTable(FIRST_LOW), firstHigh = BroadcastTable(FIRST_HIGH);
+    const __m256i secondLow = BroadcastTable(SECOND_LOW), secondHigh = BroadcastTable(SECOND_HIGH);
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i zero = _mm256_setzero_si256();
     while (lookEnd - p >= 33) {
         const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-        const __m256i folded = _mm256_or_si256(first, lowerBit);
-        const __m256i word =
-            _mm256_and_si256(_mm256_cmpeq_epi8(first, equals), _mm256_cmpeq_epi8(second, question));
-        const __m256i field = _mm256_and_si256(
-            _mm256_cmpeq_epi8(second, colon),
-            _mm256_or_si256(_mm256_cmpeq_epi8(folded, g), _mm256_cmpeq_epi8(folded, s)));
-        const __m256i type = _mm256_and_si256(
-            _mm256_cmpeq_epi8(second, slash),
-            _mm256_or_si256(_mm256_cmpeq_epi8(folded, t), _mm256_cmpeq_epi8(first, cr)));
-        uint32_t mask = static_cast<uint32_t>(
-            _mm256_movemask_epi8(_mm256_or_si256(word, _mm256_or_si256(field, type))));
+        const __m256i both = _mm256_and_si256(NibbleBuckets(first, firstLow, firstHigh, nibble),
+                                              NibbleBuckets(second, secondLow, secondHigh, nibble));
+        uint32_t mask = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(both, zero)));
         while (mask != 0) {
             const char* at = p + __builtin_ctz(mask);
             if (Confirms(text, at, end)) return at;
