@@ -47,6 +47,7 @@ struct TagLengths {
         for (unsigned t = 0; t < PGN_TAG_COUNT; ++t) of[t] = std::strlen(PGN_TAGS[t]);
     }
 };
+const TagLengths TAG_LENGTHS;
 
 // For each folded byte, the tags whose second byte (the name's first
 // letter) folds to it: a bracket is compared in full only with those.
@@ -58,6 +59,7 @@ struct TagsBySecond {
         }
     }
 };
+const TagsBySecond TAGS_BY_SECOND;
 
 // The game's end after its result: the first byte after resultEnd that is
 // not a space, CR or LF.
@@ -101,6 +103,35 @@ void ReadResultValue(const char* afterTag, const char* textEnd, ResultValue& val
 }
 
 #if !defined(QUENDAL_PLAIN_SEARCH)
+// Each tag name folded, as two words of eight bytes for a comparison eight
+// bytes at a time (a name is at most 16 bytes), and which bytes of them it
+// fills; read with Load8 as the text is, so byte order does not matter.
+struct TagWords {
+    uint64_t word[PGN_TAG_COUNT][2];
+    uint64_t mask[PGN_TAG_COUNT][2];
+    TagWords() {
+        for (unsigned t = 0; t < PGN_TAG_COUNT; ++t) {
+            char folded[16] = {}, filled[16] = {};
+            for (size_t i = 0; i < TAG_LENGTHS.of[t] && i < 16; ++i) {
+                folded[i] = static_cast<char>(FoldByte(static_cast<unsigned char>(PGN_TAGS[t][i])));
+                filled[i] = static_cast<char>(0xFF);
+            }
+            for (size_t w = 0; w < 2; ++w) {
+                word[t][w] = Load8(folded + 8 * w);
+                mask[t][w] = Load8(filled + 8 * w);
+            }
+        }
+    }
+};
+const TagWords TAG_WORDS;
+
+// Whether tag t's name, letter case ignored, is at at, where the 16 bytes
+// from at may be read.
+bool TagNameAt16(const char* at, unsigned t) {
+    if (((FoldLetters8(Load8(at)) ^ TAG_WORDS.word[t][0]) & TAG_WORDS.mask[t][0]) != 0) return false;
+    return TAG_WORDS.mask[t][1] == 0 || ((FoldLetters8(Load8(at + 8)) ^ TAG_WORDS.word[t][1]) & TAG_WORDS.mask[t][1]) == 0;
+}
+
 // The filter buckets of the walk's words, chosen so that text that is no
 // longer wanted seldom passes the filter. The kinds share buckets by the
 // two letters they begin with, pairs that differ in one byte only ("wi" and
@@ -132,7 +163,7 @@ public:
     // stopAtGameEnd: the walk over the message, which ends at the game's end
     // once the result has told where that is.
     Walker(GameTextReading& reading, const char* textEnd, bool stopAtGameEnd)
-        : r_(reading), textEnd_(textEnd), stopAtGameEnd_(stopAtGameEnd) {}
+        : r_(reading), words_(Words()), textEnd_(textEnd), stopAtGameEnd_(stopAtGameEnd) {}
 
     uint32_t Found(unsigned word, const char* at, uint32_t wanted) override {
         // Nothing that begins at or after the game's end is asked for.
@@ -147,7 +178,7 @@ public:
     }
 
     uint32_t Told(unsigned word, const char* at, uint32_t wanted) {
-        const char* after = at + Words().LengthOf(word);
+        const char* after = at + words_.LengthOf(word);
         if (word < FIRST_MOVE_WORD) {
             // The kind is the first word in table order that lies wholly in
             // the game text, so the words after this one no longer count:
@@ -185,14 +216,14 @@ public:
     // The tags still missing whose name follows the bracket at at; gives
     // the result value's word when the Result tag is one of them.
     uint32_t ReadTagName(const char* at) {
-        static const TagLengths lengths;
-        static const TagsBySecond bySecond;
         uint32_t more = 0;
         const unsigned char second = FoldByte(static_cast<unsigned char>(at[1]));
-        for (uint32_t left = r_.tagsMissing & bySecond.of[second]; left != 0; left &= left - 1) {
+        for (uint32_t left = r_.tagsMissing & TAGS_BY_SECOND.of[second]; left != 0; left &= left - 1) {
             const unsigned t = static_cast<unsigned>(__builtin_ctz(left));
-            if (!EqualsFolded(at, PGN_TAGS[t], lengths.of[t])) continue;
-            r_.tags[t] = at + lengths.of[t];
+            // Eight bytes at a time where 16 bytes lie before the text's end.
+            const bool named = textEnd_ - at >= 16 ? TagNameAt16(at, t) : EqualsFolded(at, PGN_TAGS[t], TAG_LENGTHS.of[t]);
+            if (!named) continue;
+            r_.tags[t] = at + TAG_LENGTHS.of[t];
             r_.tagsMissing &= ~(1u << t);
             if (t == TAG_RESULT) more |= ReadResult(r_.tags[t]);
         }
@@ -239,6 +270,7 @@ public:
 
 private:
     GameTextReading& r_;
+    const WordSearch& words_;
     const char* textEnd_;
     const bool stopAtGameEnd_;
     ResultValue value_{};
@@ -287,10 +319,9 @@ void SettleGameText(GameTextReading& r, const char* gameEnd) {
         WalkOn(r, r.scannedTo, gameEnd, walker, r.missing);
     }
     const bool any = gameEnd > r.bodyStart;
-    static const TagLengths lengths;
     for (unsigned t = 0; t < PGN_TAG_COUNT; ++t) {
         const char* after = r.tags[t];
-        if (!any || (after != nullptr && after - lengths.of[t] >= gameEnd)) r.tags[t] = nullptr;
+        if (!any || (after != nullptr && after - TAG_LENGTHS.of[t] >= gameEnd)) r.tags[t] = nullptr;
     }
     r.kind = -1;
     for (unsigned k = 0; any && k < GAME_KIND_COUNT && r.kind < 0; ++k) {

@@ -41,6 +41,16 @@ inline uint64_t FirstZeroBytes(uint64_t v) {
     return (v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL;
 }
 
+// The eight bytes of v with each of A-Z made a-z, as FoldByte makes them,
+// and every other byte as it is.
+inline uint64_t FoldLetters8(uint64_t v) {
+    const uint64_t low7 = v & 0x7F7F7F7F7F7F7F7FULL;
+    const uint64_t fromA = low7 + 0x3F3F3F3F3F3F3F3FULL;  // 0x80 where the low seven bits are 'A' or more
+    const uint64_t pastZ = low7 + 0x2525252525252525ULL;  // 0x80 where they are past 'Z'
+    const uint64_t capitals = fromA & ~pastZ & ~v & 0x8080808080808080ULL;
+    return v | (capitals >> 2);  // 0x80 >> 2 is the 0x20 that makes a capital small
+}
+
 // 1 when text begins with prefix, letter case ignored; else 0.
 int StartsWithNoCase(const char* text, const char* prefix);
 

@@ -26,6 +26,9 @@ const char* const PIECES[] = {
     "[Mode \"ICS\"]", "[Event \"rated blitz\"]", "Wild", "BUGHOUSE", "bullet", "Blitz", "standard",
     "Glicko", "lightning", "1.", "1. e4 e5 2. Nf3", "{[%emt 5.29]}", "1-0", "0-1", "1/2-1/2", "*",
     "abc", "[", "]", "\r\n", "\r\n\r\n", " ", "  ", "[Whit", "[Resul",
+    // Tag names in other letter cases, and names that miss by one byte.
+    "[wHITEeLO \"1\"]", "[BLACK \"x\"]", "[timecontrol \"1\"]", "[DATE \"x\"]", "[rESULT \"1-0\"]",
+    "[WhiteEl", "[BlackElp", "[TimeContro", "[TimeControk", "[Whitf ", "[Dat", "[Blac ",
 };
 
 std::string RandomGame(std::mt19937& rng, size_t pieces) {

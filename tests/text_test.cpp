@@ -335,6 +335,29 @@ TEST(CaseText, OnlyTheAsciiLettersChange) {
     }
 }
 
+// Folding eight bytes at once gives FoldByte's byte for every byte value
+// in every place of the word, whatever its neighbours are.
+TEST(FoldLetters8, EachByteAsFoldByteFoldsIt) {
+    const unsigned char neighbours[] = {0x00, 'A', 'z', '@', '[', 0x7F, 0x80, 0xC1, 0xFF};
+    for (unsigned char around : neighbours) {
+        for (size_t place = 0; place < 8; ++place) {
+            for (int c = 0; c < 256; ++c) {
+                unsigned char bytes[8];
+                for (size_t i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(around + i);
+                bytes[place] = static_cast<unsigned char>(c);
+                uint64_t word;
+                std::memcpy(&word, bytes, sizeof word);
+                const uint64_t folded = FoldLetters8(word);
+                unsigned char out[8];
+                std::memcpy(out, &folded, sizeof out);
+                for (size_t i = 0; i < 8; ++i) {
+                    ASSERT_EQ(out[i], FoldByte(bytes[i])) << "byte " << c << " in place " << place << " next to " << int{around};
+                }
+            }
+        }
+    }
+}
+
 TEST(CaseText, StopsAtTheNul) {
     char text[] = "ab\0cd";
     UpperCaseText(text);
