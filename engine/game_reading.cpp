@@ -103,34 +103,14 @@ void ReadResultValue(const char* afterTag, const char* textEnd, ResultValue& val
 }
 
 #if !defined(QUENDAL_PLAIN_SEARCH)
-// Each tag name folded, as two words of eight bytes for a comparison eight
-// bytes at a time (a name is at most 16 bytes), and which bytes of them it
-// fills; read with Load8 as the text is, so byte order does not matter.
+// Each tag name folded, for a comparison eight bytes at a time.
 struct TagWords {
-    uint64_t word[PGN_TAG_COUNT][2];
-    uint64_t mask[PGN_TAG_COUNT][2];
+    FoldedWord16 of[PGN_TAG_COUNT];
     TagWords() {
-        for (unsigned t = 0; t < PGN_TAG_COUNT; ++t) {
-            char folded[16] = {}, filled[16] = {};
-            for (size_t i = 0; i < TAG_LENGTHS.of[t] && i < 16; ++i) {
-                folded[i] = static_cast<char>(FoldByte(static_cast<unsigned char>(PGN_TAGS[t][i])));
-                filled[i] = static_cast<char>(0xFF);
-            }
-            for (size_t w = 0; w < 2; ++w) {
-                word[t][w] = Load8(folded + 8 * w);
-                mask[t][w] = Load8(filled + 8 * w);
-            }
-        }
+        for (unsigned t = 0; t < PGN_TAG_COUNT; ++t) of[t] = FoldedWord16(PGN_TAGS[t], TAG_LENGTHS.of[t]);
     }
 };
 const TagWords TAG_WORDS;
-
-// Whether tag t's name, letter case ignored, is at at, where the 16 bytes
-// from at may be read.
-bool TagNameAt16(const char* at, unsigned t) {
-    if (((FoldLetters8(Load8(at)) ^ TAG_WORDS.word[t][0]) & TAG_WORDS.mask[t][0]) != 0) return false;
-    return TAG_WORDS.mask[t][1] == 0 || ((FoldLetters8(Load8(at + 8)) ^ TAG_WORDS.word[t][1]) & TAG_WORDS.mask[t][1]) == 0;
-}
 
 // The filter buckets of the walk's words, chosen so that text that is no
 // longer wanted seldom passes the filter. The kinds share buckets by the
@@ -221,7 +201,7 @@ public:
         for (uint32_t left = r_.tagsMissing & TAGS_BY_SECOND.of[second]; left != 0; left &= left - 1) {
             const unsigned t = static_cast<unsigned>(__builtin_ctz(left));
             // Eight bytes at a time where 16 bytes lie before the text's end.
-            const bool named = textEnd_ - at >= 16 ? TagNameAt16(at, t) : EqualsFolded(at, PGN_TAGS[t], TAG_LENGTHS.of[t]);
+            const bool named = textEnd_ - at >= 16 ? TAG_WORDS.of[t].At(at) : EqualsFolded(at, PGN_TAGS[t], TAG_LENGTHS.of[t]);
             if (!named) continue;
             r_.tags[t] = at + TAG_LENGTHS.of[t];
             r_.tagsMissing &= ~(1u << t);

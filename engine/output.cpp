@@ -21,21 +21,25 @@ constexpr size_t KEPT_COUNT = sizeof KEPT_TAGS / sizeof KEPT_TAGS[0];
 struct KeptByFirstLetter {
     uint16_t names[256] = {};  // bit i: KEPT_TAGS[i] begins with this letter
     size_t length[KEPT_COUNT];
+    FoldedWord16 word[KEPT_COUNT];  // each name folded (none is longer than 16 bytes)
     KeptByFirstLetter() {
         for (size_t i = 0; i < KEPT_COUNT; ++i) {
             names[FoldByte(static_cast<unsigned char>(KEPT_TAGS[i][0]))] |= static_cast<uint16_t>(1u << i);
             length[i] = std::strlen(KEPT_TAGS[i]);
+            word[i] = FoldedWord16(KEPT_TAGS[i], length[i]);
         }
     }
 };
+const KeptByFirstLetter KEPT;
 
 // 1 when the tag name at name begins with one of KEPT_TAGS, letter case
-// ignored.
-bool IsKeptTag(const char* name) {
-    static const KeptByFirstLetter kept;
-    for (unsigned left = kept.names[FoldByte(static_cast<unsigned char>(name[0]))]; left != 0; left &= left - 1) {
+// ignored; the bytes before end may be read (eight at a time where 16 of
+// them are left).
+bool IsKeptTag(const char* name, const char* end) {
+    const bool wide = end - name >= 16;
+    for (unsigned left = KEPT.names[FoldByte(static_cast<unsigned char>(name[0]))]; left != 0; left &= left - 1) {
         const unsigned i = static_cast<unsigned>(__builtin_ctz(left));
-        if (EqualsFolded(name, KEPT_TAGS[i], kept.length[i])) return true;
+        if (wide ? KEPT.word[i].At(name) : EqualsFolded(name, KEPT_TAGS[i], KEPT.length[i])) return true;
     }
     return false;
 }
@@ -111,7 +115,7 @@ void FindStrippedTags(char* start, char* gameEnd, const GameTextReading& reading
         char* open = nextBracket(cursor);
         if (open == nullptr || open >= end) return;
         char* name = open + 1;
-        if (IsKeptTag(name)) {
+        if (IsKeptTag(name, gameEnd)) {
             cursor = name;
             continue;
         }

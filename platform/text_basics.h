@@ -51,6 +51,37 @@ inline uint64_t FoldLetters8(uint64_t v) {
     return v | (capitals >> 2);  // 0x80 >> 2 is the 0x20 that makes a capital small
 }
 
+// A text of at most 16 bytes, folded, held as two words of eight bytes for
+// comparing it with the bytes at a place eight bytes at a time, where the
+// 16 bytes from there may be read. It is read with Load8 as the text is, so
+// byte order does not matter. A longer text keeps its first 16 bytes only.
+class FoldedWord16 {
+public:
+    FoldedWord16() = default;
+    FoldedWord16(const char* text, size_t length) {
+        char folded[16] = {}, filled[16] = {};
+        for (size_t i = 0; i < length && i < 16; ++i) {
+            folded[i] = static_cast<char>(FoldByte(static_cast<unsigned char>(text[i])));
+            filled[i] = static_cast<char>(0xFF);
+        }
+        for (size_t w = 0; w < 2; ++w) {
+            word_[w] = Load8(folded + 8 * w);
+            mask_[w] = Load8(filled + 8 * w);
+        }
+    }
+
+    // Whether the bytes at p begin with the text, letter case ignored (as
+    // EqualsFolded tells); the 16 bytes from p must be readable.
+    bool At(const char* p) const {
+        if (((FoldLetters8(Load8(p)) ^ word_[0]) & mask_[0]) != 0) return false;
+        return mask_[1] == 0 || ((FoldLetters8(Load8(p + 8)) ^ word_[1]) & mask_[1]) == 0;
+    }
+
+private:
+    uint64_t word_[2] = {};
+    uint64_t mask_[2] = {};
+};
+
 // 1 when text begins with prefix, letter case ignored; else 0.
 int StartsWithNoCase(const char* text, const char* prefix);
 

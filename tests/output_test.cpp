@@ -196,6 +196,9 @@ TEST(StripRecentTags, KeptNamesArePrefixesInAnyCase) {
         {"fen", true},        {"TimeControl", false}, {"Mode", false},    {"PlyCount", false},
         {"Termination", false}, {"Opening", false}, {"SetUp", false},     {"Time", false},
         {"Variant", false},   {"Ev", false},
+        // Names that miss a kept one by its last byte, and one in mixed case.
+        {"Evenu", false},     {"Annotatos", false}, {"Blac", false},      {"Sitd", false},
+        {"FE", false},        {"rOUND", true},
     };
     for (const Case& c : cases) {
         const std::string tag = std::string("[") + c.name + " \"x\"]";
