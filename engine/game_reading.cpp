@@ -201,7 +201,8 @@ public:
         for (uint32_t left = r_.tagsMissing & TAGS_BY_SECOND.of[second]; left != 0; left &= left - 1) {
             const unsigned t = static_cast<unsigned>(__builtin_ctz(left));
             // Eight bytes at a time where 16 bytes lie before the text's end.
-            const bool named = textEnd_ - at >= 16 ? TAG_WORDS.of[t].At(at) : EqualsFolded(at, PGN_TAGS[t], TAG_LENGTHS.of[t]);
+            const bool named = textEnd_ - at >= 16 ? TAG_WORDS.of[t].At(at)
+                                                   : EqualsFolded(at, PGN_TAGS[t], TAG_LENGTHS.of[t]);
             if (!named) continue;
             r_.tags[t] = at + TAG_LENGTHS.of[t];
             r_.tagsMissing &= ~(1u << t);

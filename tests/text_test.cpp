@@ -351,7 +351,8 @@ TEST(FoldLetters8, EachByteAsFoldByteFoldsIt) {
                 unsigned char out[8];
                 std::memcpy(out, &folded, sizeof out);
                 for (size_t i = 0; i < 8; ++i) {
-                    ASSERT_EQ(out[i], FoldByte(bytes[i])) << "byte " << c << " in place " << place << " next to " << int{around};
+                    ASSERT_EQ(out[i], FoldByte(bytes[i]))
+                        << "byte " << c << " in place " << place << " next to " << int{around};
                 }
             }
         }
