@@ -417,9 +417,9 @@ int WordSearch::FirstWordInside(const char* start, const char* end) const {
 }
 
 bool WordSearch::Walk(const char* start, const char* end, uint32_t wanted, WordVisitor& visitor) const {
-    wanted &= AllWords();
-    if (start == nullptr || end == nullptr || wanted == 0) return false;
     const uint32_t all = AllWords();
+    wanted &= all;
+    if (start == nullptr || end == nullptr || wanted == 0) return false;
     return Scan(reinterpret_cast<const unsigned char*>(start), reinterpret_cast<const unsigned char*>(end), wanted,
                 [&](unsigned i, const unsigned char* at) {
                     wanted = visitor.Found(i, reinterpret_cast<const char*>(at), wanted) & all;
