@@ -87,15 +87,6 @@ inline uint64_t WordBytes(uint64_t v) {
     return (v | ((low7 + Every(0x7F - 0x20)) & ~(low7 + Every(0x01)))) & Every(0x80);
 }
 
-// v with its letters A-Z in lower case, as FoldByte turns each byte.
-inline uint64_t LowerCase8(uint64_t v) {
-    // Below 0x80, adding 0x3F carries into the top bit from 'A' on, adding
-    // 0x25 from the byte after 'Z' on.
-    const uint64_t low7 = v & Every(0x7F);
-    const uint64_t upper = (low7 + Every(0x80 - 'A')) & ~(low7 + Every(0x80 - 'Z' - 1)) & ~v & Every(0x80);
-    return v | (upper >> 2);
-}
-
 #if QUENDAL_FORMS_SSE2 && defined(__SSE2__)
 // Where SSE2 is compiled in (every x86-64 build), the scanners take sixteen
 // bytes at once before they go on eight at a time: a bit for each of the
@@ -1040,7 +1031,7 @@ inline bool LabelEndsAt(const char* colon, const char* start, const char (&label
     static_assert(n >= 8, "a label is compared eight bytes at a time");
     if (static_cast<size_t>(colon + 1 - start) < n) return false;
     const char* const at = colon + 1 - n;
-    return LowerCase8(Load8(at)) == Load8(label) && LowerCase8(Load8(at + n - 8)) == Load8(label + n - 8);
+    return FoldLetters8(Load8(at)) == Load8(label) && FoldLetters8(Load8(at + n - 8)) == Load8(label + n - 8);
 }
 
 // Where the clock's labels "initial time:" and "increment:" first end in
@@ -1176,7 +1167,7 @@ inline char* PutEscaped(char* to, const char* from, size_t n, bool lower, const 
         // FirstZeroBytes marks a byte only at or after a quote or backslash,
         // so a mark among the value's bytes shows one of them there.
         if (((FirstZeroBytes(v ^ Every('"')) | FirstZeroBytes(v ^ Every('\\'))) & FirstBytes(take)) != 0) break;
-        if (lower) v = LowerCase8(v);
+        if (lower) v = FoldLetters8(v);
         std::memcpy(to, &v, sizeof v);
         to += take;
         from += take;
