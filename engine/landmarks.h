@@ -18,7 +18,10 @@
 // landmark whose matches did not fit in the index's budget, and every
 // landmark on a machine with fewer threads (there the pass over the whole
 // text costs more than the searches it saves: most of them move on a few
-// hundred bytes through text the scan reads anyway).
+// hundred bytes through text the scan reads anyway). There the loop split
+// into parts read ahead indexes, on its way, only the landmarks that its
+// parts found rare (IndexSome, engine/message_loop.h), and the parts look
+// for the others only a little past their own end (Limit).
 //
 // The landmarks belong to one scan (ScanMailbox keeps them on its stack) and
 // are passed by reference to the steps that search with them or that change
@@ -51,8 +54,22 @@ public:
             if (matchBegin_ == nullptr) return nullptr;
             if (start <= matchBegin_) return matchBegin_ + pattern_.length;
         }
-        char* after = start >= text_ && start < textEnd_ ? FindTextWithin(start, pattern_, textEnd_)
-                                                          : FindText(start, pattern_, SEARCH_FORWARD, nullptr);
+        const bool inText = start >= text_ && start < textEnd_;
+        if (inText && limit_ != nullptr) {
+            // Only matches that begin before the limit are looked for: none
+            // there leaves the answer unknown, and nothing is remembered.
+            char* after = start < limit_ ? FindTextWithin(start, pattern_, limit_) : nullptr;
+            if (after == nullptr) {
+                cutShort_ = true;
+                return nullptr;
+            }
+            valid_ = true;
+            searchedFrom_ = start;
+            matchBegin_ = after - pattern_.length;
+            return after;
+        }
+        char* after = inText ? FindTextWithin(start, pattern_, textEnd_)
+                             : FindText(start, pattern_, SEARCH_FORWARD, nullptr);
         valid_ = true;
         searchedFrom_ = start;
         matchBegin_ = after != nullptr ? after - pattern_.length : nullptr;
@@ -81,6 +98,13 @@ public:
         textEnd_ = end;
     }
 
+    // Searches that the index does not answer look only for matches that
+    // begin before limit (in the text, or its end: no limit). One that
+    // finds none there answers null and marks the memo cut short: whoever
+    // set the limit must not take that null for an answer.
+    void Limit(char* limit) { limit_ = limit != nullptr && limit < textEnd_ ? limit : nullptr; }
+    bool CutShort() const { return cutShort_; }
+
     // Answers from the index of another memo of the same landmark, which
     // this one only reads (with a look-up cursor of its own), so that
     // several threads can search with one index while nobody blanks.
@@ -88,6 +112,8 @@ public:
 
     const PreparedPattern& Pattern() const { return pattern_; }
     MatchIndex& Index() { return index_; }
+    // Its index is built anew: where the last look-up ended is forgotten.
+    void ForgetIndexPlace() { cursor_ = MatchIndex::Cursor(); }
 
 private:
     const PreparedPattern pattern_;
@@ -99,6 +125,8 @@ private:
     char* matchBegin_ = nullptr;
     char* text_ = nullptr;
     char* textEnd_ = nullptr;
+    char* limit_ = nullptr;
+    bool cutShort_ = false;
 };
 
 constexpr unsigned LANDMARK_INDEX_THREADS = 4;
@@ -121,14 +149,46 @@ struct ScanLandmarks {
     // Indexes every match of the four in [text, end), which holds no NUL
     // before end, on up to threads threads.
     void IndexText(char* text, char* end, unsigned threads, MatchIndexShape shape = MatchIndexShape()) {
+        IndexSome(ALL_LANDMARKS, text, end, threads, shape);
+    }
+
+    // The same for the landmarks of the mask which only (bit k: the k-th of
+    // Each), over [from, end): their searches from from on are answered by
+    // the index.
+    void IndexSome(unsigned which, char* from, char* end, unsigned threads,
+                   MatchIndexShape shape = MatchIndexShape()) {
 #if !defined(QUENDAL_PLAIN_SEARCH)
-        MatchIndex* const indexes[] = {&returnPath.Index(), &received.Index(), &subject.Index(), &headerEnd.Index()};
-        const PreparedPattern* const patterns[] = {&returnPath.Pattern(), &received.Pattern(), &subject.Pattern(),
-                                                   &headerEnd.Pattern()};
-        BuildMatchIndexes(indexes, patterns, 4, text, end, threads, MATCH_INDEX_BUDGET, shape);
+        MatchIndex* indexes[LANDMARK_COUNT];
+        const PreparedPattern* patterns[LANDMARK_COUNT];
+        size_t count = 0;
+        for (size_t k = 0; k < LANDMARK_COUNT; ++k) {
+            if ((which >> k & 1u) == 0) continue;
+            Each()[k]->ForgetIndexPlace();
+            indexes[count] = &Each()[k]->Index();
+            patterns[count] = &Each()[k]->Pattern();
+            ++count;
+        }
+        if (count > 0) BuildMatchIndexes(indexes, patterns, count, from, end, threads, MATCH_INDEX_BUDGET, shape);
 #else
-        (void)text, (void)end, (void)threads, (void)shape;
+        (void)which, (void)from, (void)end, (void)threads, (void)shape;
 #endif
+    }
+
+    static constexpr size_t LANDMARK_COUNT = 4;
+    static constexpr unsigned ALL_LANDMARKS = (1u << LANDMARK_COUNT) - 1;
+    using Memos = LandmarkMemo* const[LANDMARK_COUNT];
+    // The four in the order of the masks.
+    const Memos& Each() const { return memos_; }
+
+    // Limits the searches that no index answers (LandmarkMemo::Limit).
+    void Limit(char* limit) {
+        for (LandmarkMemo* memo : Each()) memo->Limit(limit);
+    }
+    // The landmarks whose search a limit cut short, as a mask.
+    unsigned CutShort() const {
+        unsigned mask = 0;
+        for (size_t k = 0; k < LANDMARK_COUNT; ++k) mask |= Each()[k]->CutShort() ? 1u << k : 0u;
+        return mask;
     }
 
     // Answers from the indexes of other (ShareIndex), read
@@ -146,4 +206,7 @@ struct ScanLandmarks {
         subject.Overwritten(begin, end);
         headerEnd.Overwritten(begin, end);
     }
+
+private:
+    Memos memos_ = {&returnPath, &received, &subject, &headerEnd};
 };

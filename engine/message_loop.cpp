@@ -222,6 +222,7 @@ struct LoopPart {
     GameOutputs outputs;
     PartEnd ending;
     char* endCursor;
+    unsigned cutShort;  // the landmarks whose search the part's limit cut short (ScanLandmarks::CutShort)
 
     void Reset(char* from, char* to) {
         start = from;
@@ -232,6 +233,7 @@ struct LoopPart {
         outputs.converted.clear();
         ending = PART_NONE;
         endCursor = from;
+        cutShort = 0;
     }
 };
 
@@ -240,13 +242,15 @@ struct LoopPart {
 // (TakeParts). A message that runs on further past the part's end than the
 // part is long is left to the loop: read ahead from every part that it
 // covers (a folder of sent mails has no Return-path or Received header
-// until the last message, say), it would be read again and again.
+// until the last message, say), it would be read again and again. So is a
+// message whose end the part's limited searches left unknown.
 struct PartEffects {
-    PartEffects(const Preferences& prefs, LoopPart& part, size_t subjectLength)
-        : prefs(prefs), part(part), subjectLength(subjectLength) {}
+    PartEffects(const Preferences& prefs, LoopPart& part, const ScanLandmarks& landmarks)
+        : prefs(prefs), part(part), landmarks(landmarks), subjectLength(landmarks.subject.Pattern().length) {}
 
     const Preferences& prefs;
     LoopPart& part;
+    const ScanLandmarks& landmarks;
     const size_t subjectLength;
     std::string scratch;
     LoopStep step{};
@@ -262,7 +266,7 @@ struct PartEffects {
     }
     void Scanned() {}
     bool Cuts(const char* messageEnd) {
-        if (messageEnd - part.end <= part.end - part.start) return true;
+        if (landmarks.CutShort() == 0 && messageEnd - part.end <= part.end - part.start) return true;
         stopped = true;
         pending = false;
         return false;
@@ -290,12 +294,22 @@ struct PartEffects {
     }
 };
 
-// Reads part ahead, with landmarks of its own that share the scan's index.
+// Reads part ahead, with landmarks of its own that share the scan's indexes.
+// A landmark without an index is looked for only up to one part's length
+// past the part's end: a rare one, looked for from every part on to its
+// next match far ahead, would be read again and again. Where that leaves an
+// answer unknown, the part ends there: at a "subject:" not found, the next
+// begins past the part's end (the limit lies beyond it); at any other, the
+// turn is left to the loop. The loop indexes those landmarks before the
+// next batch (ScanOnThreads).
 void ReadPartAhead(const Preferences& prefs, const ScanRun& run, const ScanLandmarks& shared, LoopPart& part) {
     ScanLandmarks landmarks;
     landmarks.HoldText(run.mailbox, run.mailboxEnd, 1);
     landmarks.ShareIndexes(shared);
-    PartEffects effects(prefs, part, landmarks.subject.Pattern().length);
+    const size_t partLength = static_cast<size_t>(part.end - part.start);
+    const size_t room = static_cast<size_t>(run.mailboxEnd - part.end);
+    landmarks.Limit(part.end + (room < partLength ? room : partLength));
+    PartEffects effects(prefs, part, landmarks);
     MessageScan msg;
     char* cursor = part.start;
     ReadingAhead ahead(run.mailbox, run.mailboxEnd, cursor);
@@ -308,12 +322,16 @@ void ReadPartAhead(const Preferences& prefs, const ScanRun& run, const ScanLandm
         ahead.From(cursor);
         const TurnEnd end = LoopTurn(prefs, run, landmarks, cursor, msg, effects);
         if (end == TURN_ON) continue;
-        if (end == TURN_LAST && effects.pending) {
+        part.cutShort = landmarks.CutShort();
+        if (end == TURN_LAST && effects.pending && part.cutShort != 0) {
+            part.ending = PART_STOPPED;  // no empty line up to the limit
+            part.endCursor = effects.step.cursor;
+        } else if (end == TURN_LAST && effects.pending) {
             effects.step.flags |= STEP_UNENDED;
             part.steps.push_back(effects.step);
             part.ending = PART_UNENDED;
         } else if (end == TURN_LAST) {
-            part.ending = PART_NONE;
+            part.ending = part.cutShort != 0 ? PART_NEXT : PART_NONE;
             part.endCursor = cursor;
         } else if (effects.stopped) {
             part.ending = PART_STOPPED;
@@ -462,7 +480,11 @@ void StartReading(const Preferences& prefs, ScanRun& run, const ScanLandmarks& l
 // a blank that reaches higher (CommitGame). A step of the batch that read
 // a byte blanked since the batch's reading began, at or above the lowest
 // byte it read, is not taken over but made again (TakeParts, with
-// run.blankHigh counted from the start of the batch's reading).
+// run.blankHigh counted from the start of the batch's reading). A landmark
+// whose search a part's limit cut short is rare ahead: before the next
+// batch is read it gets an index over the rest of the text, built while
+// nothing reads (once in a scan), so that no part looks for it far ahead
+// again.
 void ScanOnThreads(const Preferences& prefs, QuendalState& state, ScanRun& run, ScanLandmarks& landmarks,
                    DateReading& dates, ShellServices& shell, unsigned threads, size_t partBytes) {
     state.loopWork = QuendalState::LoopWork{};
@@ -480,9 +502,18 @@ void ScanOnThreads(const Preferences& prefs, QuendalState& state, ScanRun& run, 
     LoopBatch* current = &batches[0];
     size_t first = 0;  // the part the cursor lies in
     StartReading(prefs, run, landmarks, starts, first, *current, team);
+    unsigned indexed = 0;  // the landmarks indexed here
     while (run.cursor < run.mailboxEnd && !run.pgnFile.Failed()) {
         WaitForReadingAhead(run);
         run.blankHigh = run.blankHighAhead;
+        unsigned rare = 0;
+        for (size_t i = 0; i < current->count; ++i) rare |= current->parts[i].cutShort;
+        rare &= ~indexed;
+        if (rare != 0) {
+            landmarks.IndexSome(rare, run.cursor, run.mailboxEnd, threads);
+            indexed |= rare;
+            state.loopWork.landmarksIndexed += static_cast<unsigned>(__builtin_popcount(rare));
+        }
         LoopBatch* const ahead = current == &batches[0] ? &batches[1] : &batches[0];
         const size_t after = current->first + current->count;
         if (after < partCount) StartReading(prefs, run, landmarks, starts, after, *ahead, team);

@@ -161,12 +161,16 @@ bool ScanMailbox(QuendalState& state, ShellServices& shell) {
     run.cursor = run.mailbox;
     ScanLandmarks landmarks;
     const unsigned threads = ProcessorThreads();
-    landmarks.HoldText(run.mailbox, run.mailboxEnd, threads);
-    // Parts read ahead would each search a rare landmark on to its next
-    // match, far past their own end: the split loop has the index whatever
-    // the threads.
-    if (LoopThreads(state) > 0 && threads < LANDMARK_INDEX_THREADS) {
+    const unsigned loopThreads = LoopThreads(state);
+    if (loopThreads == 0) {
+        landmarks.HoldText(run.mailbox, run.mailboxEnd, threads);
+    } else if (loopThreads >= LANDMARK_INDEX_THREADS) {
+        landmarks.HoldText(run.mailbox, run.mailboxEnd, 1);
         landmarks.IndexText(run.mailbox, run.mailboxEnd, threads);
+    } else {
+        // On a few threads the index of all four costs more than it saves:
+        // the split loop indexes only those it finds rare, on its way.
+        landmarks.HoldText(run.mailbox, run.mailboxEnd, 1);
     }
     DateReading dates;
     ScanMessages(prefs, state, run, landmarks, dates, shell);

@@ -58,10 +58,12 @@ struct QuendalState {
     unsigned loopThreads = LOOP_THREADS_CHOSEN;
     size_t loopPartBytes = size_t{256} << 10;
     // What the last scan's loop on several threads did: the turns it took
-    // over from the parts read ahead, and those it made itself.
+    // over from the parts read ahead, those it made itself, and the
+    // landmarks it indexed on the way, found rare.
     struct LoopWork {
         uint64_t stepsTaken = 0;
         uint64_t turnsMade = 0;
+        uint64_t landmarksIndexed = 0;
     } loopWork;
 
     // The clock of scans and saves; unset means the system clock. Tests set it.

@@ -213,4 +213,76 @@ TEST(MatchIndex, LandmarksAnswerAlikeWithAndWithoutTheIndex) {
     }
 }
 
+// A search held to a limit answers as the plain search wherever the match
+// begins before the limit, and otherwise answers null and says it was cut
+// short; a limit at the text's end or past it is no limit. Each memo
+// searches from every start in turn, so that a cut-short search is seen
+// to leave nothing remembered for the later ones.
+TEST(LandmarkLimit, AnswersBeforeTheLimitAndSaysWhereItCouldNot) {
+    const std::string source = Repeat(MAIL, 2) + Repeat("y", 120) + "Return-path: z";
+    HeldText text(source);
+    const size_t size = source.size();
+    for (size_t limit : {size_t{0}, size_t{1}, size_t{40}, size_t{95}, size_t{180}, size - 14, size - 13, size,
+                         size + 5}) {
+        for (size_t k = 0; k < PATTERN_COUNT; ++k) {
+            ScanLandmarks landmarks;
+            landmarks.HoldText(text.begin(), text.end(), 1);
+            landmarks.Limit(text.begin() + limit);
+            LandmarkMemo& memo = *landmarks.Each()[k];
+            for (size_t i = 0; i <= size; ++i) {
+                const bool before = memo.CutShort();
+                const char* plain = FindTextPlain(text.begin() + i, PATTERNS[k], SEARCH_FORWARD, nullptr);
+                const bool reachable =
+                    plain != nullptr && static_cast<size_t>(plain - text.begin()) - memo.Pattern().length < limit;
+                const char* after = memo.Find(text.begin() + i);
+                const std::string what =
+                    "limit " + std::to_string(limit) + ", pattern " + std::to_string(k) + ", from " + std::to_string(i);
+                if (reachable || limit >= size || (plain == nullptr && i == size)) {
+                    ASSERT_EQ(after, plain) << what;
+                    ASSERT_EQ(memo.CutShort(), before) << what;
+                } else {
+                    ASSERT_EQ(after, nullptr) << what;
+                    ASSERT_TRUE(memo.CutShort()) << what;
+                }
+                ASSERT_EQ(landmarks.CutShort() >> k & 1u, memo.CutShort() ? 1u : 0u) << what;
+            }
+        }
+    }
+}
+
+// Landmarks indexed from a place on (the rare ones the split loop finds
+// on its way) answer from the index there, and as before everywhere else;
+// the others keep no index, and a limit no longer cuts the indexed ones
+// short.
+TEST(LandmarkLimit, LandmarksIndexedFromAPlaceOn) {
+    const std::string source = Repeat(MAIL, 3) + Repeat("y", 70) + "Return-path: z";
+    HeldText text(source), plainText(source);
+    const size_t from = 61;
+    ScanLandmarks landmarks, plain;
+    landmarks.HoldText(text.begin(), text.end(), 1);
+    plain.HoldText(plainText.begin(), plainText.end(), 1);
+    const unsigned which = 1u << 0 | 1u << 3;  // Return-path and the empty line
+    landmarks.IndexSome(which, text.begin() + from, text.end(), 2, MatchIndexShape{3, 6});
+    for (size_t k = 0; k < PATTERN_COUNT; ++k) {
+        EXPECT_EQ(landmarks.Each()[k]->Index().Ready(), (which >> k & 1u) != 0) << "pattern " << k;
+    }
+    ScanLandmarks limited;
+    limited.HoldText(text.begin(), text.end(), 1);
+    limited.ShareIndexes(landmarks);
+    limited.Limit(text.begin() + from + 10);
+    for (size_t i = 0; i <= source.size(); ++i) {
+        for (size_t k = 0; k < PATTERN_COUNT; ++k) {
+            const char* expected = plain.Each()[k]->Find(plainText.begin() + i);
+            const long long want = expected == nullptr ? -1 : expected - plainText.begin();
+            const char* got = landmarks.Each()[k]->Find(text.begin() + i);
+            ASSERT_EQ(got == nullptr ? -1 : got - text.begin(), want) << "pattern " << k << " from " << i;
+            if ((which >> k & 1u) != 0 && i >= from) {
+                const char* shared = limited.Each()[k]->Find(text.begin() + i);
+                ASSERT_EQ(shared == nullptr ? -1 : shared - text.begin(), want) << "pattern " << k << " from " << i;
+            }
+        }
+    }
+    EXPECT_EQ(limited.CutShort() & which, 0u) << "the indexed landmarks are answered past the limit";
+}
+
 }  // namespace

@@ -290,6 +290,31 @@ TEST(MessageLoop, TheLoopRedoesWhereAPartMayDiffer) {
     EXPECT_GT(plain.work.stepsTaken, 0u);
 }
 
+// On fewer than four threads the parts look for landmarks only a little
+// past their end, and the loop indexes those found rare on its way: a
+// folder of mails without Return-path or Received headers gets an index of
+// them, one of ordinary mails none, and both scans stay those of the loop
+// on one thread.
+TEST(MessageLoop, RareLandmarksAreIndexedOnTheWay) {
+    std::string bare, ordinary;
+    for (int i = 0; i < 600; ++i) {
+        const std::string white = i % 2 ? "anna" : "boris" + std::to_string(i);
+        bare += BareMail("FICS game", PgnGame(white, "carl", "1-0", "1. e4 e5 1-0"));
+        ordinary += GameMail(white, "carl", i % 3 ? "1-0" : "1/2-1/2");
+    }
+    const Prefs& dated = PREFS[1];
+    for (const Split& split : {Split{2, 2048}, Split{3, 4096}}) {
+        const std::string what = std::to_string(split.threads) + " threads, " + std::to_string(split.partBytes);
+        const Outcome rare = Scan(bare, dated, split);
+        ExpectSame(Scan(bare, dated, Split{0, 0}), rare, "bare mails, " + what);
+        EXPECT_GT(rare.work.landmarksIndexed, 0u) << what;
+        EXPECT_GT(rare.work.stepsTaken, rare.work.turnsMade) << what << ": the parts read after the index are taken";
+        const Outcome common = Scan(ordinary, dated, split);
+        ExpectSame(Scan(ordinary, dated, Split{0, 0}), common, "ordinary mails, " + what);
+        EXPECT_EQ(common.work.landmarksIndexed, 0u) << what;
+    }
+}
+
 // The next batch of parts is read while the loop takes the one before it
 // over. Here the loop is held up just before it takes a game whose blanked
 // tag the next message's date window reads, so the batch after it is read
