@@ -11,17 +11,17 @@
 // before its end (a blank written over a NUL could make a landmark
 // reachable that was not).
 //
-// Before the message loop the scan indexes every match of the four in its
-// text at once (IndexText, engine/match_index.h), where it has at least
-// LANDMARK_INDEX_THREADS threads to do it on: a landmark with an index
-// answers every search from it, and the remembered answer serves a
+// Before a message loop on one thread the scan indexes every match of the
+// four in its text at once (IndexText, engine/match_index.h), where it has
+// at least LANDMARK_INDEX_THREADS threads to do it on: a landmark with an
+// index answers every search from it, and the remembered answer serves a
 // landmark whose matches did not fit in the index's budget, and every
 // landmark on a machine with fewer threads (there the pass over the whole
 // text costs more than the searches it saves: most of them move on a few
-// hundred bytes through text the scan reads anyway). There the loop split
-// into parts read ahead indexes, on its way, only the landmarks that its
-// parts found rare (IndexSome, engine/message_loop.h), and the parts look
-// for the others only a little past their own end (Limit).
+// hundred bytes through text the scan reads anyway). The loop split into
+// parts read ahead on several threads indexes, on its way, only the
+// landmarks that its parts found rare (IndexSome, engine/message_loop.h);
+// the parts look for the others only a little past their own end (Limit).
 //
 // The landmarks belong to one scan (ScanMailbox keeps them on its stack) and
 // are passed by reference to the steps that search with them or that change

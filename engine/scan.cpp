@@ -161,17 +161,9 @@ bool ScanMailbox(QuendalState& state, ShellServices& shell) {
     run.cursor = run.mailbox;
     ScanLandmarks landmarks;
     const unsigned threads = ProcessorThreads();
-    const unsigned loopThreads = LoopThreads(state);
-    if (loopThreads == 0) {
-        landmarks.HoldText(run.mailbox, run.mailboxEnd, threads);
-    } else if (loopThreads >= LANDMARK_INDEX_THREADS) {
-        landmarks.HoldText(run.mailbox, run.mailboxEnd, 1);
-        landmarks.IndexText(run.mailbox, run.mailboxEnd, threads);
-    } else {
-        // On a few threads the index of all four costs more than it saves:
-        // the split loop indexes only those it finds rare, on its way.
-        landmarks.HoldText(run.mailbox, run.mailboxEnd, 1);
-    }
+    // The split loop indexes only the landmarks it finds rare, on its way:
+    // the index of all four, built first, costs more than it saves.
+    landmarks.HoldText(run.mailbox, run.mailboxEnd, LoopThreads(state) == 0 ? threads : 1);
     DateReading dates;
     ScanMessages(prefs, state, run, landmarks, dates, shell);
     EndScan(prefs, state, run, buffer, dates, shell);
