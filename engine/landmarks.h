@@ -11,17 +11,14 @@
 // before its end (a blank written over a NUL could make a landmark
 // reachable that was not).
 //
-// Before a message loop on one thread the scan indexes every match of the
-// four in its text at once (IndexText, engine/match_index.h), where it has
-// at least LANDMARK_INDEX_THREADS threads to do it on: a landmark with an
-// index answers every search from it, and the remembered answer serves a
-// landmark whose matches did not fit in the index's budget, and every
-// landmark on a machine with fewer threads (there the pass over the whole
-// text costs more than the searches it saves: most of them move on a few
-// hundred bytes through text the scan reads anyway). The loop split into
-// parts read ahead on several threads indexes, on its way, only the
-// landmarks that its parts found rare (IndexSome, engine/message_loop.h);
-// the parts look for the others only a little past their own end (Limit).
+// The message loop split into parts read ahead on several threads indexes
+// every match of the landmarks that its parts found rare, on its way
+// (IndexSome, engine/match_index.h and engine/message_loop.h): a landmark
+// with an index answers every search from where the index begins. The
+// parts look for the others only a little past their own end (Limit), and
+// the remembered answer serves the rest: an index of all four, built
+// before the loop, would cost more than it saves, since most searches move
+// on a few hundred bytes through text the scan reads anyway.
 //
 // The landmarks belong to one scan (ScanMailbox keeps them on its stack) and
 // are passed by reference to the steps that search with them or that change
@@ -129,8 +126,6 @@ private:
     bool cutShort_ = false;
 };
 
-constexpr unsigned LANDMARK_INDEX_THREADS = 4;
-
 // The landmarks of one scan.
 struct ScanLandmarks {
     LandmarkMemo returnPath{"Return-path:"};
@@ -139,11 +134,9 @@ struct ScanLandmarks {
     LandmarkMemo headerEnd{"\r\n\r\n"};
 
     // The scan's text, [text, end), which holds no NUL before end: the four
-    // search it without looking for one, and index it first where there
-    // are threads enough for that to pay.
-    void HoldText(char* text, char* end, unsigned threads) {
-        for (LandmarkMemo* memo : {&returnPath, &received, &subject, &headerEnd}) memo->HoldText(text, end);
-        if (threads >= LANDMARK_INDEX_THREADS) IndexText(text, end, threads);
+    // search it without looking for one.
+    void HoldText(char* text, char* end) {
+        for (LandmarkMemo* memo : Each()) memo->HoldText(text, end);
     }
 
     // Indexes every match of the four in [text, end), which holds no NUL

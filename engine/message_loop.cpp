@@ -304,7 +304,7 @@ struct PartEffects {
 // next batch (ScanOnThreads).
 void ReadPartAhead(const Preferences& prefs, const ScanRun& run, const ScanLandmarks& shared, LoopPart& part) {
     ScanLandmarks landmarks;
-    landmarks.HoldText(run.mailbox, run.mailboxEnd, 1);
+    landmarks.HoldText(run.mailbox, run.mailboxEnd);
     landmarks.ShareIndexes(shared);
     const size_t partLength = static_cast<size_t>(part.end - part.start);
     const size_t room = static_cast<size_t>(run.mailboxEnd - part.end);

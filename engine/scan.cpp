@@ -160,10 +160,7 @@ bool ScanMailbox(QuendalState& state, ShellServices& shell) {
     run.subjectText = PreparedPattern(prefs.subjectText);
     run.cursor = run.mailbox;
     ScanLandmarks landmarks;
-    const unsigned threads = ProcessorThreads();
-    // The split loop indexes only the landmarks it finds rare, on its way:
-    // the index of all four, built first, costs more than it saves.
-    landmarks.HoldText(run.mailbox, run.mailboxEnd, LoopThreads(state) == 0 ? threads : 1);
+    landmarks.HoldText(run.mailbox, run.mailboxEnd);
     DateReading dates;
     ScanMessages(prefs, state, run, landmarks, dates, shell);
     EndScan(prefs, state, run, buffer, dates, shell);

@@ -300,7 +300,7 @@ inline void CheckStripRecentTags(Findings& f, const std::string& bytes, uint16_t
     for (int way = 0; way < 3; ++way) {
         ExactText copy(scanned, 1);
         ScanLandmarks landmarks;
-        if (way == 1) landmarks.HoldText(copy.begin(), copy.end(), 1);
+        if (way == 1) landmarks.HoldText(copy.begin(), copy.end());
         if (way == 2) landmarks.IndexText(copy.begin(), copy.end(), 1, MatchIndexShape{3, 6});
         LandmarkMemo* const memos[] = {&landmarks.returnPath, &landmarks.received, &landmarks.subject,
                                        &landmarks.headerEnd};

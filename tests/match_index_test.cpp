@@ -186,8 +186,8 @@ TEST(MatchIndex, LandmarksAnswerAlikeWithAndWithoutTheIndex) {
     HeldText texts[] = {HeldText(source), HeldText(source), HeldText(source)};
     ScanLandmarks landmarks[4];
     landmarks[0].IndexText(texts[0].begin(), texts[0].end(), 2, MatchIndexShape{3, 6});
-    landmarks[1].HoldText(texts[1].begin(), texts[1].end(), 1);
-    landmarks[3].HoldText(texts[0].begin(), texts[0].end(), 1);
+    landmarks[1].HoldText(texts[1].begin(), texts[1].end());
+    landmarks[3].HoldText(texts[0].begin(), texts[0].end());
     landmarks[3].ShareIndexes(landmarks[0]);
     for (size_t i = 0; i <= source.size(); ++i) {
         if (i == 150) {
@@ -226,7 +226,7 @@ TEST(LandmarkLimit, AnswersBeforeTheLimitAndSaysWhereItCouldNot) {
                          size + 5}) {
         for (size_t k = 0; k < PATTERN_COUNT; ++k) {
             ScanLandmarks landmarks;
-            landmarks.HoldText(text.begin(), text.end(), 1);
+            landmarks.HoldText(text.begin(), text.end());
             landmarks.Limit(text.begin() + limit);
             LandmarkMemo& memo = *landmarks.Each()[k];
             for (size_t i = 0; i <= size; ++i) {
@@ -259,15 +259,15 @@ TEST(LandmarkLimit, LandmarksIndexedFromAPlaceOn) {
     HeldText text(source), plainText(source);
     const size_t from = 61;
     ScanLandmarks landmarks, plain;
-    landmarks.HoldText(text.begin(), text.end(), 1);
-    plain.HoldText(plainText.begin(), plainText.end(), 1);
+    landmarks.HoldText(text.begin(), text.end());
+    plain.HoldText(plainText.begin(), plainText.end());
     const unsigned which = 1u << 0 | 1u << 3;  // Return-path and the empty line
     landmarks.IndexSome(which, text.begin() + from, text.end(), 2, MatchIndexShape{3, 6});
     for (size_t k = 0; k < PATTERN_COUNT; ++k) {
         EXPECT_EQ(landmarks.Each()[k]->Index().Ready(), (which >> k & 1u) != 0) << "pattern " << k;
     }
     ScanLandmarks limited;
-    limited.HoldText(text.begin(), text.end(), 1);
+    limited.HoldText(text.begin(), text.end());
     limited.ShareIndexes(landmarks);
     limited.Limit(text.begin() + from + 10);
     for (size_t i = 0; i <= source.size(); ++i) {
