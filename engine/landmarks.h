@@ -52,21 +52,14 @@ public:
             if (start <= matchBegin_) return matchBegin_ + pattern_.length;
         }
         const bool inText = start >= text_ && start < textEnd_;
-        if (inText && limit_ != nullptr) {
-            // Only matches that begin before the limit are looked for: none
-            // there leaves the answer unknown, and nothing is remembered.
-            char* after = start < limit_ ? FindTextWithin(start, pattern_, limit_) : nullptr;
-            if (after == nullptr) {
-                cutShort_ = true;
-                return nullptr;
-            }
-            valid_ = true;
-            searchedFrom_ = start;
-            matchBegin_ = after - pattern_.length;
-            return after;
-        }
-        char* after = inText ? FindTextWithin(start, pattern_, textEnd_)
+        char* after = inText ? FindTextWithin(start, pattern_, limit_ != nullptr ? limit_ : textEnd_)
                              : FindText(start, pattern_, SEARCH_FORWARD, nullptr);
+        if (after == nullptr && inText && limit_ != nullptr) {
+            // No match begins before the limit: the answer is unknown, and
+            // nothing is remembered.
+            cutShort_ = true;
+            return nullptr;
+        }
         valid_ = true;
         searchedFrom_ = start;
         matchBegin_ = after != nullptr ? after - pattern_.length : nullptr;
@@ -187,17 +180,11 @@ struct ScanLandmarks {
     // Answers from the indexes of other (ShareIndex), read
     // only: blanking told to these landmarks does not reach them.
     void ShareIndexes(const ScanLandmarks& other) {
-        returnPath.ShareIndex(other.returnPath);
-        received.ShareIndex(other.received);
-        subject.ShareIndex(other.subject);
-        headerEnd.ShareIndex(other.headerEnd);
+        for (size_t k = 0; k < LANDMARK_COUNT; ++k) Each()[k]->ShareIndex(*other.Each()[k]);
     }
 
     void Overwritten(const char* begin, const char* end) {
-        returnPath.Overwritten(begin, end);
-        received.Overwritten(begin, end);
-        subject.Overwritten(begin, end);
-        headerEnd.Overwritten(begin, end);
+        for (LandmarkMemo* memo : Each()) memo->Overwritten(begin, end);
     }
 
 private:
