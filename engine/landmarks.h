@@ -140,23 +140,28 @@ struct ScanLandmarks {
 
     // The same for the landmarks of the mask which only (bit k: the k-th of
     // Each), over [from, end): their searches from from on are answered by
-    // the index.
+    // the index. The entries of all four together stay within budget bytes:
+    // the new ones get what the others' indexes leave of it.
     void IndexSome(unsigned which, char* from, char* end, unsigned threads,
-                   MatchIndexShape shape = MatchIndexShape()) {
+                   MatchIndexShape shape = MatchIndexShape(), size_t budget = MATCH_INDEX_BUDGET) {
 #if !defined(QUENDAL_PLAIN_SEARCH)
         MatchIndex* indexes[LANDMARK_COUNT];
         const PreparedPattern* patterns[LANDMARK_COUNT];
-        size_t count = 0;
+        size_t count = 0, held = 0;
         for (size_t k = 0; k < LANDMARK_COUNT; ++k) {
-            if ((which >> k & 1u) == 0) continue;
+            if ((which >> k & 1u) == 0) {
+                held += Each()[k]->Index().EntryBytes();
+                continue;
+            }
             Each()[k]->ForgetIndexPlace();
             indexes[count] = &Each()[k]->Index();
             patterns[count] = &Each()[k]->Pattern();
             ++count;
         }
-        if (count > 0) BuildMatchIndexes(indexes, patterns, count, from, end, threads, MATCH_INDEX_BUDGET, shape);
+        const size_t left = held < budget ? budget - held : 0;
+        if (count > 0) BuildMatchIndexes(indexes, patterns, count, from, end, threads, left, shape);
 #else
-        (void)which, (void)from, (void)end, (void)threads, (void)shape;
+        (void)which, (void)from, (void)end, (void)threads, (void)shape, (void)budget;
 #endif
     }
 

@@ -403,6 +403,12 @@ void BuildMatchIndexes(MatchIndex* const* indexes, const PreparedPattern* const*
     MatchIndexBuild::Run(indexes, patterns, count, text, end, threads, budget, shape);
 }
 
+size_t MatchIndex::EntryBytes() const {
+    size_t entries = 0;
+    for (const Part& part : parts_) entries += part.entries.size();
+    return entries * sizeof(uint16_t);
+}
+
 void MatchIndex::Clear() {
     ready_ = false;
     answer_.valid = blanked_.valid = false;

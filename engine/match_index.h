@@ -79,6 +79,9 @@ public:
     // Forgets everything (no index).
     void Clear();
 
+    // The bytes its entries take, as the budget counts them.
+    size_t EntryBytes() const;
+
 private:
     struct Part {
         std::vector<uint16_t> entries;  // group-relative offsets, in text order; REMOVED marks a dropped one

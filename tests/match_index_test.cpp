@@ -285,4 +285,47 @@ TEST(LandmarkLimit, LandmarksIndexedFromAPlaceOn) {
     EXPECT_EQ(limited.CutShort() & which, 0u) << "the indexed landmarks are answered past the limit";
 }
 
+// Landmarks indexed one after another share the budget: a landmark whose
+// index fits the budget alone gets none after another's index took part
+// of it, and its searches still answer as the plain search.
+TEST(LandmarkLimit, IndexesBuiltOneAfterAnotherShareTheBudget) {
+    const std::string source = Repeat(MAIL, 1500);
+    const unsigned subject = 1u << 2, headerEnd = 1u << 3;
+    auto fitsAlone = [&](size_t budget) {
+        HeldText text(source);
+        ScanLandmarks landmarks;
+        landmarks.HoldText(text.begin(), text.end());
+        landmarks.IndexSome(headerEnd, text.begin(), text.end(), 1, MatchIndexShape(), budget);
+        return landmarks.headerEnd.Index().Ready();
+    };
+    // The least budget that the empty line's index fits alone.
+    size_t low = 0, high = size_t{1} << 20;
+    ASSERT_TRUE(fitsAlone(high));
+    while (high - low > 2) {
+        const size_t middle = (low + high) / 2;
+        (fitsAlone(middle) ? high : low) = middle;
+    }
+    const size_t budget = high;
+
+    HeldText text(source), plainText(source);
+    ScanLandmarks landmarks, plain;
+    landmarks.HoldText(text.begin(), text.end());
+    plain.HoldText(plainText.begin(), plainText.end());
+    landmarks.IndexSome(subject, text.begin(), text.end(), 1, MatchIndexShape(), budget);
+    ASSERT_TRUE(landmarks.subject.Index().Ready()) << "there are as many subject lines as empty lines";
+    EXPECT_GT(landmarks.subject.Index().EntryBytes(), 0u);
+    landmarks.IndexSome(headerEnd, text.begin(), text.end(), 1, MatchIndexShape(), budget);
+    EXPECT_FALSE(landmarks.headerEnd.Index().Ready()) << "what the subject's index holds is not given again";
+    EXPECT_TRUE(landmarks.subject.Index().Ready());
+    for (size_t i = 0; i <= source.size(); i += 7) {
+        for (LandmarkMemo* memo : {&landmarks.subject, &landmarks.headerEnd}) {
+            LandmarkMemo& other = memo == &landmarks.subject ? plain.subject : plain.headerEnd;
+            const char* want = other.Find(plainText.begin() + i);
+            const char* got = memo->Find(text.begin() + i);
+            ASSERT_EQ(got == nullptr ? -1 : got - text.begin(), want == nullptr ? -1 : want - plainText.begin())
+                << memo->Pattern().text << " from " << i;
+        }
+    }
+}
+
 }  // namespace
