@@ -1,7 +1,7 @@
-// Every match of a fixed pattern in the scan's in-box copy, found once
-// before the message loop (on a few threads, each over its own parts of the
-// text) so that the loop's forward searches for the landmarks are answered
-// by a look-up instead of a search.
+// Every match of a fixed pattern in the scan's in-box copy from a place on,
+// found in one go (on a few threads, each over its own parts of the text) so
+// that the loop's forward searches for a landmark found rare are answered by
+// a look-up instead of a search.
 //
 // The text is cut into parts (16 MiB) and the parts into groups (32 KiB).
 // A match belongs to the part and the group of its first byte, whatever
