@@ -502,16 +502,16 @@ void ScanOnThreads(const Preferences& prefs, QuendalState& state, ScanRun& run, 
     LoopBatch* current = &batches[0];
     size_t first = 0;  // the part the cursor lies in
     StartReading(prefs, run, landmarks, starts, first, *current, team);
-    unsigned indexed = 0;  // the landmarks indexed here
+    unsigned tried = 0;  // the landmarks given an index here, or whose matches did not fit its budget
     while (run.cursor < run.mailboxEnd && !run.pgnFile.Failed()) {
         WaitForReadingAhead(run);
         run.blankHigh = run.blankHighAhead;
         unsigned rare = 0;
         for (size_t i = 0; i < current->count; ++i) rare |= current->parts[i].cutShort;
-        rare &= ~indexed;
+        rare &= ~tried;
         if (rare != 0) {
             landmarks.IndexSome(rare, run.cursor, run.mailboxEnd, threads);
-            indexed |= rare;
+            tried |= rare;
             state.loopWork.landmarksIndexed += static_cast<unsigned>(__builtin_popcount(rare));
         }
         LoopBatch* const ahead = current == &batches[0] ? &batches[1] : &batches[0];

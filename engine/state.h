@@ -59,7 +59,8 @@ struct QuendalState {
     size_t loopPartBytes = size_t{256} << 10;
     // What the last scan's loop on several threads did: the turns it took
     // over from the parts read ahead, those it made itself, and the
-    // landmarks it indexed on the way, found rare.
+    // landmarks it found rare and set out to index on the way (an index
+    // whose matches do not fit the budget is not kept).
     struct LoopWork {
         uint64_t stepsTaken = 0;
         uint64_t turnsMade = 0;
