@@ -59,6 +59,7 @@ inline int Commonness(unsigned char c) { return COMMONNESS.value[c]; }
 
 void PreparePattern(PreparedPattern& pat, const char* pattern) {
     pat.text = pattern;
+    pat.head = FoldedWord16();
     pat.length = pat.foldedLength = pat.offsetA = pat.offsetB = 0;
     pat.valueA = pat.valueB = pat.orA = pat.orB = 0;
     if (pattern == nullptr) return;
@@ -89,6 +90,7 @@ void PreparePattern(PreparedPattern& pat, const char* pattern) {
     }
     pat.length = n;
     pat.foldedLength = n < PREPARED_FOLD_SIZE ? n : PREPARED_FOLD_SIZE;
+    pat.head = FoldedWord16(pattern, n);
     if (n == 0) return;  // an empty pattern has no filter bytes
     if (n == 1) second = best;  // one byte: both filter tests look at it
     pat.offsetA = best < second ? best : second;
@@ -162,6 +164,22 @@ inline bool MatchesAt(const unsigned char* t, const Pattern& pat) {
     return true;
 }
 
+// The same answer where the 16 bytes from t are known to be readable (they
+// lie before readableEnd): the pattern's first 16 bytes are compared eight
+// at a time, and only the bytes after them one by one.
+inline bool MatchesWithin(const unsigned char* t, const unsigned char* readableEnd, const Pattern& pat) {
+    if (readableEnd - t < 16) return MatchesAt(t, pat);
+    if (!pat.head.At(reinterpret_cast<const char*>(t))) return false;
+    for (size_t i = 16; i < pat.foldedLength; ++i) {
+        if (FOLD_TABLE[t[i]] != pat.folded[i]) return false;
+    }
+    const unsigned char* text = reinterpret_cast<const unsigned char*>(pat.text);
+    for (size_t i = pat.foldedLength > 16 ? pat.foldedLength : 16; i < pat.length; ++i) {
+        if (FOLD_TABLE[t[i]] != FOLD_TABLE[text[i]]) return false;
+    }
+    return true;
+}
+
 // The filter test of one start position, for the loops without vectors.
 inline bool PassesFilter(const unsigned char* t, const Pattern& pat) {
     return static_cast<unsigned char>(t[pat.offsetA] | pat.orA) == pat.valueA &&
@@ -228,7 +246,8 @@ bool EachFilteredOn(const unsigned char* text, size_t count, const Pattern& pat,
     if (count <= pat.offsetB) return true;
     const size_t starts = count - pat.offsetB;
     const typename Lanes::Filter f(pat);
-    auto give = [&](const unsigned char* at) { return !MatchesAt(at, pat) || visit(at); };
+    const unsigned char* const readableEnd = text + count;
+    auto give = [&](const unsigned char* at) { return !MatchesWithin(at, readableEnd, pat) || visit(at); };
     size_t i = 0;
     for (; i + WIDTH <= starts; i += WIDTH) {
         for (uint32_t mask = Lanes::Block(text + i, pat, f); mask != 0; mask &= mask - 1) {
@@ -276,12 +295,13 @@ template <class Lanes>
 const unsigned char* FilteredBackwardOn(const unsigned char* text, size_t starts, const Pattern& pat) {
     constexpr size_t WIDTH = Lanes::WIDTH;
     const typename Lanes::Filter f(pat);
+    const unsigned char* const readableEnd = text + starts + pat.offsetB;
     size_t o = starts;  // one past the next start to try
     for (; o >= WIDTH; o -= WIDTH) {
         uint32_t mask = Lanes::Block(text + o - WIDTH, pat, f);
         while (mask != 0) {
             const unsigned bit = 31u - static_cast<unsigned>(__builtin_clz(mask));
-            if (MatchesAt(text + o - WIDTH + bit, pat)) return text + o - WIDTH + bit;
+            if (MatchesWithin(text + o - WIDTH + bit, readableEnd, pat)) return text + o - WIDTH + bit;
             mask &= ~(1u << bit);
         }
     }

@@ -30,6 +30,11 @@ int CompareUpper(const char* a, const char* b) {
         return static_cast<signed char>((c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c);
     };
     for (;; ++a, ++b) {
+        // Equal bytes fold alike: only where they differ are they folded.
+        if (*a == *b) {
+            if (*a == '\0') return 0;
+            continue;
+        }
         signed char x = upper(*a);
         signed char y = upper(*b);
         if (x != y) return x < y ? -1 : 1;
@@ -37,16 +42,29 @@ int CompareUpper(const char* a, const char* b) {
     }
 }
 
+namespace {
+
+// The bytes that end the look for a tag's value and the value itself: the
+// text's end, the quote and the closing bracket.
+struct TagValueStops {
+    bool at[256] = {};
+    TagValueStops() { at[0] = at[static_cast<unsigned char>('"')] = at[static_cast<unsigned char>(']')] = true; }
+    bool operator()(char c) const { return at[static_cast<unsigned char>(c)]; }
+};
+const TagValueStops TAG_VALUE_STOP;
+
+}  // namespace
+
 const char* TagValue(const char* position) {
     thread_local char value[TAG_VALUE_SIZE];
     value[0] = '\0';
     if (position == nullptr) return value;
     const char* p = position;
-    while (*p != '\0' && *p != '"' && *p != ']') ++p;
+    while (!TAG_VALUE_STOP(*p)) ++p;
     if (*p != '"') return value;  // a closing bracket first, or the text's end
     ++p;
     size_t n = 0;
-    while (p[n] != '\0' && p[n] != '"' && p[n] != ']' && n < TAG_VALUE_SIZE - 1) {
+    while (n < TAG_VALUE_SIZE - 1 && !TAG_VALUE_STOP(p[n])) {
         value[n] = p[n];
         ++n;
     }

@@ -44,6 +44,7 @@ struct PreparedPattern {
     size_t offsetA = 0, offsetB = 0;                 // filter byte offsets, offsetA <= offsetB (equal when n is 1)
     unsigned char valueA = 0, valueB = 0;            // the folded filter bytes
     unsigned char orA = 0, orB = 0;                  // 0x20 for a letter (folds both cases onto the lower), else 0
+    FoldedWord16 head;                               // its first 16 bytes (all of a shorter one), folded
 
     PreparedPattern() = default;
     explicit PreparedPattern(const char* pattern);

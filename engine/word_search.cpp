@@ -98,6 +98,7 @@ WordSearch::WordSearch(const char* const* words, size_t count, const unsigned ch
             bucketWords_[b] |= 1u << i;
             MarkPair(first_[i], length_[i] < 2, second_[i], static_cast<unsigned char>(1u << b));
         }
+        MakeBucketTable();
         return;
     }
 
@@ -144,6 +145,20 @@ WordSearch::WordSearch(const char* const* words, size_t count, const unsigned ch
         bucketWords_[b] |= pairWords_[k];
         MarkPair(pairFirst_[k], pairAnySecond_[k], pairSecond_[k], static_cast<unsigned char>(1u << b));
     }
+    MakeBucketTable();
+}
+
+void WordSearch::MakeBucketTable() {
+    for (unsigned part = 0; part < 4; ++part) {
+        for (unsigned value = 0; value < 256; ++value) {
+            const uint32_t words = static_cast<uint32_t>(value) << (8 * part);
+            unsigned char buckets = 0;
+            for (unsigned b = 0; b < 8; ++b) {
+                if ((bucketWords_[b] & words) != 0) buckets = static_cast<unsigned char>(buckets | 1u << b);
+            }
+            bucketsOf_[part][value] = buckets;
+        }
+    }
 }
 
 void WordSearch::MarkPair(unsigned char first, bool anySecond, unsigned char second, unsigned char bit) {
@@ -158,13 +173,6 @@ void WordSearch::MarkPair(unsigned char first, bool anySecond, unsigned char sec
     }
 }
 
-unsigned char WordSearch::WantedBuckets(uint32_t wanted) const {
-    unsigned char buckets = 0;
-    for (unsigned b = 0; b < 8; ++b) {
-        if ((bucketWords_[b] & wanted) != 0) buckets = static_cast<unsigned char>(buckets | 1u << b);
-    }
-    return buckets;
-}
 
 // The rest of the comparison of word index at at, whose first two bytes
 // (its only one, for a word of one byte) the tables have matched already:

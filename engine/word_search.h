@@ -97,8 +97,16 @@ private:
     // bucket k, and low1/high1 tell the same of the byte after it.
     unsigned char low0_[16], high0_[16], low1_[16], high1_[16];
     uint32_t bucketWords_[8];             // the words whose pairs are in each bucket
+    // bucketsOf_[k][v]: the bits of the buckets that hold a word whose bit is
+    // set in v << 8k, so that the buckets of the words wanted are four
+    // look-ups (a scan makes them anew whenever the words wanted change).
+    unsigned char bucketsOf_[4][256];
+    void MakeBucketTable();
     // The bits of the buckets that hold a word of wanted.
-    unsigned char WantedBuckets(uint32_t wanted) const;
+    unsigned char WantedBuckets(uint32_t wanted) const {
+        return static_cast<unsigned char>(bucketsOf_[0][wanted & 0xFFu] | bucketsOf_[1][(wanted >> 8) & 0xFFu] |
+                                          bucketsOf_[2][(wanted >> 16) & 0xFFu] | bucketsOf_[3][wanted >> 24]);
+    }
     // Lets the byte pair (first, second), or first and any byte after it,
     // through the nibble tables in bucket bit.
     void MarkPair(unsigned char first, bool anySecond, unsigned char second, unsigned char bit);

@@ -291,6 +291,37 @@ TEST(FindTextDifferential, AgreesOnLongPatternsAndInnerNuls) {
     }
 }
 
+// Near misses: every pattern length up to 40 (past the 16 bytes compared
+// eight at a time), each byte of the copy in the text spoilt in turn (the
+// other letter case, which still matches; another letter; a NUL), the copy
+// in the middle of a long text and in its last bytes, where fewer than 16
+// bytes lie behind the match's start. The copy is the only place the
+// pattern's filter bytes can pass, so every spoilt byte is compared.
+TEST(FindTextDifferential, AgreesOnNearMissesOfEveryLength) {
+    int failures = 0;
+    for (size_t n = 1; n <= 40 && failures < 5; ++n) {
+        std::string pattern;
+        for (size_t i = 0; i < n; ++i) pattern += static_cast<char>('a' + (i * 7) % 26);
+        for (size_t spoilt = 0; spoilt < n && failures < 5; ++spoilt) {
+            for (char kind : {'C', 'x', '0'}) {
+                std::string copy = pattern;
+                char& c = copy[spoilt];
+                c = kind == 'C' ? static_cast<char>(c - 32) : kind == 'x' ? (c == 'z' ? 'y' : 'z') : '\0';
+                for (size_t behind : {size_t{200}, size_t{0}, size_t{3}, size_t{15}, size_t{16}}) {
+                    const std::string bytes = std::string(300, '.') + copy + std::string(behind, '.');
+                    const ExactText text(bytes);
+                    const char* end = text.at(text.size());
+                    if (!SameAnswer(text, bytes, pattern, 0, SEARCH_FORWARD, nullptr)) ++failures;
+                    if (!SameAnswer(text, bytes, pattern, 0, SEARCH_FORWARD, end)) ++failures;
+                    if (!SameAnswer(text, bytes, pattern, text.size() - 1, SEARCH_BACKWARD, text.at(0))) {
+                        ++failures;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // The edge cases of the search contract, run against both searches.
 struct EdgeCase {
     const char* name;
