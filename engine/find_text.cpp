@@ -249,6 +249,15 @@ bool EachFilteredOn(const unsigned char* text, size_t count, const Pattern& pat,
     const unsigned char* const readableEnd = text + count;
     auto give = [&](const unsigned char* at) { return !MatchesWithin(at, readableEnd, pat) || visit(at); };
     size_t i = 0;
+    // Two blocks a step, their masks tested as one: most blocks hold no
+    // start that passes.
+    for (; i + 2 * WIDTH <= starts; i += 2 * WIDTH) {
+        const uint64_t low = Lanes::Block(text + i, pat, f);
+        uint64_t mask = low | uint64_t{Lanes::Block(text + i + WIDTH, pat, f)} << WIDTH;
+        for (; mask != 0; mask &= mask - 1) {
+            if (!give(text + i + static_cast<unsigned>(__builtin_ctzll(mask)))) return false;
+        }
+    }
     for (; i + WIDTH <= starts; i += WIDTH) {
         for (uint32_t mask = Lanes::Block(text + i, pat, f); mask != 0; mask &= mask - 1) {
             if (!give(text + i + static_cast<unsigned>(__builtin_ctz(mask)))) return false;

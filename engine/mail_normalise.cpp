@@ -290,23 +290,50 @@ QUENDAL_AVX2_CODE __attribute__((always_inline)) inline __m256i BroadcastTable(c
     return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
 }
 
-// The same, 32 pairs at a time, on processors with AVX2.
+// The pairs of the 32 starts at a byte, through the nibble tables: a byte
+// other than 0 in each lane whose pair is a candidate. Reads 33 bytes.
+struct LookFilter {
+    __m256i firstLow, firstHigh, secondLow, secondHigh, nibble;
+    QUENDAL_AVX2_CODE __attribute__((always_inline)) inline LookFilter()
+        : firstLow(BroadcastTable(FIRST_LOW)), firstHigh(BroadcastTable(FIRST_HIGH)),
+          secondLow(BroadcastTable(SECOND_LOW)), secondHigh(BroadcastTable(SECOND_HIGH)),
+          nibble(_mm256_set1_epi8(0x0F)) {}
+    QUENDAL_AVX2_CODE __attribute__((always_inline)) inline __m256i PairsAt(const char* at) const {
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+        return _mm256_and_si256(NibbleBuckets(first, firstLow, firstHigh, nibble),
+                                NibbleBuckets(second, secondLow, secondHigh, nibble));
+    }
+};
+
+// The first of the candidate pairs of a block at at (pairs as PairsAt gives
+// them) that Confirms, or null.
+QUENDAL_AVX2_CODE __attribute__((always_inline)) inline const char* ConfirmedIn(__m256i pairs, const char* at,
+                                                                             const char* text, const char* end) {
+    uint32_t mask = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(pairs, _mm256_setzero_si256())));
+    for (; mask != 0; mask &= mask - 1) {
+        const char* pair = at + __builtin_ctz(mask);
+        if (Confirms(text, pair, end)) return pair;
+    }
+    return nullptr;
+}
+
+// The same, 32 pairs at a time, on processors with AVX2: two blocks of 32
+// are tested together, and looked at one by one only where either holds a
+// candidate (nearly all of an in-box holds none).
 QUENDAL_AVX2_FORM const char* LookAvx2(const char* text, const char*& p, const char* lookEnd, const char* end) {
-    const __m256i firstLow = BroadcastTable(FIRST_LOW), firstHigh = BroadcastTable(FIRST_HIGH);
-    const __m256i secondLow = BroadcastTable(SECOND_LOW), secondHigh = BroadcastTable(SECOND_HIGH);
-    const __m256i nibble = _mm256_set1_epi8(0x0F);
-    const __m256i zero = _mm256_setzero_si256();
-    while (lookEnd - p >= 33) {
-        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-        const __m256i both = _mm256_and_si256(NibbleBuckets(first, firstLow, firstHigh, nibble),
-                                              NibbleBuckets(second, secondLow, secondHigh, nibble));
-        uint32_t mask = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(both, zero)));
-        while (mask != 0) {
-            const char* at = p + __builtin_ctz(mask);
-            if (Confirms(text, at, end)) return at;
-            mask &= mask - 1;
+    const LookFilter filter;
+    while (lookEnd - p >= 65) {
+        const __m256i low = filter.PairsAt(p), high = filter.PairsAt(p + 32);
+        const __m256i any = _mm256_or_si256(low, high);
+        if (!_mm256_testz_si256(any, any)) {
+            if (const char* at = ConfirmedIn(low, p, text, end)) return at;
+            if (const char* at = ConfirmedIn(high, p + 32, text, end)) return at;
         }
+        p += 64;
+    }
+    while (lookEnd - p >= 33) {
+        if (const char* at = ConfirmedIn(filter.PairsAt(p), p, text, end)) return at;
         p += 32;
     }
     return nullptr;

@@ -6,6 +6,7 @@
 // vector forms too.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "engine/mail_normalise.h"
@@ -50,6 +51,31 @@ TEST(FirstLook, FindsEachFormAnywhere) {
                 const std::string text = std::string(lead, 'x') + row.text + std::string(trail, 'y');
                 EXPECT_EQ(MayHoldMailForms(text.data(), static_cast<uint32_t>(text.size())), row.found)
                     << row.text << " after " << lead << " bytes, " << trail << " after it";
+            }
+        }
+    }
+}
+
+// Two forms in one text: the look gives the first, wherever the two lie in
+// the blocks of pairs that the vector forms test together (the second in
+// the same block of 32, in the next one, or further), and wherever the text
+// ends after them. The answer with the second form there is the answer
+// without it.
+TEST(FirstLook, GivesTheFirstOfTwoForms) {
+    const char* const forms[] = {"=?utf-8?q?a?=", "multipart/mixed", "X-Mozilla-Status: 0009"};
+    for (size_t lead = 0; lead < 70; ++lead) {
+        for (size_t gap : {0u, 1u, 5u, 17u, 31u, 40u, 64u, 90u}) {
+            for (const char* first : forms) {
+                for (const char* second : forms) {
+                    const std::string before = std::string(lead, 'x') + first + std::string(gap, 'y');
+                    const std::string alone = before + std::string(std::strlen(second), 'z');
+                    const std::string both = before + second;
+                    const char* expected = FirstMailForm(alone.data(), alone.data(), alone.data() + alone.size(), 1);
+                    const char* found = FirstMailForm(both.data(), both.data(), both.data() + both.size(), 1);
+                    ASSERT_NE(expected, nullptr);
+                    EXPECT_EQ(found - both.data(), expected - alone.data())
+                        << first << " after " << lead << " bytes, then " << second << " " << gap << " bytes on";
+                }
             }
         }
     }
