@@ -226,6 +226,25 @@ struct Avx2Filter {
         if (*nul != 0) mask &= (1u << __builtin_ctz(*nul)) - 1u;
         return mask;
     }
+    // True when none of the 64 starts at p passes for buckets and no NUL
+    // lies among their first bytes: two blocks with nothing to try and no end
+    // in them. Reads p .. p + 64.
+    QUENDAL_AVX2_CODE __attribute__((always_inline)) inline bool Quiet(const unsigned char* p, __m256i buckets) const {
+        __m256i any = zero;
+        for (int half = 0; half < 2; ++half) {
+            const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half));
+            const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half + 1));
+            const __m256i b0 = _mm256_and_si256(
+                _mm256_shuffle_epi8(low0, _mm256_and_si256(x0, nibble)),
+                _mm256_shuffle_epi8(high0, _mm256_and_si256(_mm256_srli_epi16(x0, 4), nibble)));
+            const __m256i b1 = _mm256_and_si256(
+                _mm256_shuffle_epi8(low1, _mm256_and_si256(x1, nibble)),
+                _mm256_shuffle_epi8(high1, _mm256_and_si256(_mm256_srli_epi16(x1, 4), nibble)));
+            any = _mm256_or_si256(any, _mm256_and_si256(_mm256_and_si256(b0, b1), buckets));
+            any = _mm256_or_si256(any, _mm256_cmpeq_epi8(x0, zero));
+        }
+        return _mm256_testz_si256(any, any) != 0;
+    }
 };
 
 }  // namespace
@@ -249,6 +268,10 @@ QUENDAL_AVX2_FORM const unsigned char* WordSearch::ScanAvx2(
     uint32_t bucketsFor = wanted;
     __m256i buckets = _mm256_set1_epi8(static_cast<char>(WantedBuckets(wanted)));
     while (wanted != 0) {
+        if (wanted != bucketsFor) {
+            bucketsFor = wanted;
+            buckets = _mm256_set1_epi8(static_cast<char>(WantedBuckets(wanted)));
+        }
         // A block reads block .. block + WIDTH (the second bytes of its last
         // start). The last starts, when the range is long enough for one
         // block, come in one that ends with the range; its first starts were
@@ -261,11 +284,8 @@ QUENDAL_AVX2_FORM const unsigned char* WordSearch::ScanAvx2(
             block = end - WIDTH - 1;
             done = (1u << (p - block)) - 1u;  // 1 to 31 starts: end - p is 2 to 32
         }
-        if (wanted != bucketsFor) {
-            bucketsFor = wanted;
-            buckets = _mm256_set1_epi8(static_cast<char>(WantedBuckets(wanted)));
-        }
         uint32_t mask = filter.Block(block, buckets, &nul) & ~done;
+        const bool quiet = mask == 0;
         while (mask != 0 && wanted != 0) {
             const unsigned lane = static_cast<unsigned>(__builtin_ctz(mask));
             tryAt(block + lane);
@@ -286,6 +306,12 @@ QUENDAL_AVX2_FORM const unsigned char* WordSearch::ScanAvx2(
             break;
         }
         p += WIDTH;
+        // After a block with nothing to try (most of a game's moves), two
+        // blocks at a time are passed over while neither holds a start to
+        // try or a NUL, the second one short of the last.
+        if (quiet) {
+            while (end - p > 2 * WIDTH && filter.Quiet(p, buckets)) p += 2 * WIDTH;
+        }
     }
     if (wanted == 0) return nullptr;
     return p;

@@ -160,6 +160,29 @@ TEST(WordSearch, OnePassAgreesAtRangeEndsAndBlockEdges) {
     }
 }
 
+// Long stretches with nothing to try, as a game's moves are, which the
+// vector form passes over several blocks at a time: a word after one, at
+// every place around the blocks' edges, is found, and one behind a NUL in
+// it is not.
+TEST(WordSearch, OnePassAgreesAfterLongQuietStretches) {
+    for (const Table& table : TABLES) {
+        const WordSearch search(table.words, table.count, table.buckets);
+        for (size_t w = 0; w < table.count; ++w) {
+            for (size_t quiet = 30; quiet < 300; quiet += 7) {
+                for (size_t nul : {size_t{0}, size_t{1}, quiet / 3, quiet / 2 + 1, quiet - 1}) {
+                    std::string bytes = std::string(quiet, '.') + table.words[w] + std::string(5, ' ');
+                    if (nul != 0) bytes[nul] = '\0';
+                    const ExactText text(bytes);
+                    const std::string where = std::string(table.name) + " " + table.words[w] + " after " +
+                                              std::to_string(quiet) + " bytes, NUL at " + std::to_string(nul);
+                    ExpectSame(search, table, text, 0, text.size() + 1, where);
+                    ExpectSame(search, table, text, 0, quiet + 1, where + ", range cut in the word");
+                }
+            }
+        }
+    }
+}
+
 // Every full match, as Walk tells of them with every word wanted throughout,
 // against a comparison of each word at each position in turn.
 TEST(WordSearch, WalkTellsOfEveryMatchInTextOrder) {
