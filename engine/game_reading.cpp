@@ -95,7 +95,7 @@ struct ResultValue {
 };
 
 void ReadResultValue(const char* afterTag, const char* textEnd, ResultValue& value) {
-    CopyText(value.text, sizeof value.text, TagValue(afterTag));
+    CopyTagValue(value.text, sizeof value.text, afterTag);
     // The 10 bytes lie inside the text (at worst in the NULs and the reserve
     // behind it); the search never starts past the text's end.
     value.from = afterTag + RESULT_SKIP;

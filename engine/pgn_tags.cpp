@@ -90,8 +90,9 @@ using FoundTags = const char* [PGN_TAG_COUNT];
 // is empty, Black's when there is no Black tag) and its rating in
 // parentheses (0 when there is no rating tag).
 void ReadPlayers(MessageScan& msg, const FoundTags& tags, const char* white) {
-    const char* whiteValue = TagValue(white);
-    CopyText(msg.whiteName, sizeof msg.whiteName, whiteValue[0] != '\0' ? whiteValue : "Unknown");
+    if (CopyTagValue(msg.whiteName, sizeof msg.whiteName, white) == 0) {
+        CopyText(msg.whiteName, sizeof msg.whiteName, "Unknown");
+    }
     WriteColumn(msg.GameLine, 0, msg.whiteName, true);
 
     const char* whiteElo = InsideGameText(msg, tags[TAG_WHITE_ELO]);
@@ -101,7 +102,11 @@ void ReadPlayers(MessageScan& msg, const FoundTags& tags, const char* white) {
     WriteColumn(msg.GameLine, static_cast<int>(std::strlen(msg.whiteName)), rating, false);
 
     const char* black = InsideGameText(msg, tags[TAG_BLACK]);
-    CopyText(msg.blackName, sizeof msg.blackName, black != nullptr ? TagValue(black) : "Unknown");
+    if (black != nullptr) {
+        CopyTagValue(msg.blackName, sizeof msg.blackName, black);
+    } else {
+        CopyText(msg.blackName, sizeof msg.blackName, "Unknown");
+    }
 
     msg.blackRate = 0;
     const char* blackElo = InsideGameText(msg, tags[TAG_BLACK_ELO]);
@@ -131,8 +136,8 @@ void ReadDate(MessageScan& msg, const FoundTags& tags) {
     const char* date = tags[TAG_DATE];
     msg.gameDate[0] = '\0';
     if (date != nullptr) {
-        const char* value = TagValue(date);
-        if (std::strlen(value) == 10) CopyText(msg.gameDate, sizeof msg.gameDate, value);
+        char value[TAG_VALUE_SIZE];
+        if (CopyTagValue(value, sizeof value, date) == 10) CopyText(msg.gameDate, sizeof msg.gameDate, value);
     }
 }
 
@@ -141,7 +146,11 @@ void ReadDate(MessageScan& msg, const FoundTags& tags) {
 void ReadResult(MessageScan& msg, const FoundTags& tags) {
     const char* result = InsideGameText(msg, tags[TAG_RESULT]);
     char resultValue[TAG_VALUE_SIZE];
-    CopyText(resultValue, sizeof resultValue, result != nullptr ? TagValue(result) : "Unknown");
+    if (result != nullptr) {
+        CopyTagValue(resultValue, sizeof resultValue, result);
+    } else {
+        CopyText(resultValue, sizeof resultValue, "Unknown");
+    }
     if (resultValue[0] == '*') CopyText(resultValue, sizeof resultValue, UnfinishedResult(msg));
     WriteColumn(msg.GameLine, RESULT_COLUMN, resultValue, true);
     CopyText(msg.resultText, sizeof msg.resultText, resultValue);

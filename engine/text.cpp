@@ -55,20 +55,27 @@ const TagValueStops TAG_VALUE_STOP;
 
 }  // namespace
 
-const char* TagValue(const char* position) {
-    thread_local char value[TAG_VALUE_SIZE];
-    value[0] = '\0';
-    if (position == nullptr) return value;
+size_t CopyTagValue(char* buffer, size_t size, const char* position) {
+    if (buffer == nullptr || size == 0) return 0;
+    buffer[0] = '\0';
+    if (position == nullptr) return 0;
     const char* p = position;
     while (!TAG_VALUE_STOP(*p)) ++p;
-    if (*p != '"') return value;  // a closing bracket first, or the text's end
+    if (*p != '"') return 0;  // a closing bracket first, or the text's end
     ++p;
+    const size_t most = size - 1 < TAG_VALUE_SIZE - 1 ? size - 1 : TAG_VALUE_SIZE - 1;
     size_t n = 0;
-    while (n < TAG_VALUE_SIZE - 1 && !TAG_VALUE_STOP(p[n])) {
-        value[n] = p[n];
+    while (n < most && !TAG_VALUE_STOP(p[n])) {
+        buffer[n] = p[n];
         ++n;
     }
-    value[n] = '\0';
+    buffer[n] = '\0';
+    return n;
+}
+
+const char* TagValue(const char* position) {
+    thread_local char value[TAG_VALUE_SIZE];
+    CopyTagValue(value, sizeof value, position);
     return value;
 }
 

@@ -119,6 +119,10 @@ constexpr size_t TAG_VALUE_SIZE = 100;  // 99 characters and the NUL
 // a buffer of its own, one per thread, that the thread's next call overwrites.
 const char* TagValue(const char* position);
 
+// CopyText(buffer, size, TagValue(position)) without the copy between: the
+// same bytes in buffer. Gives their length.
+size_t CopyTagValue(char* buffer, size_t size, const char* position);
+
 // The number at the start of a text: leading blanks skipped, an optional sign
 // and the decimal digits after it, as a signed 32-bit value (0 when the text
 // does not begin that way; saturated at the 32-bit limits).

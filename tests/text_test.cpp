@@ -224,6 +224,21 @@ TEST_P(TagValueTable, ReadsInsideTheText) {
     EXPECT_LT(std::strlen(value), TAG_VALUE_SIZE);
 }
 
+// Into a buffer of any size, the value is the table's cut as a copy into
+// that buffer cuts it, the bytes after its NUL untouched, and its length is
+// given.
+TEST_P(TagValueTable, CopiedIntoBuffersOfEverySize) {
+    ExactText text(GetParam().text);
+    for (size_t size = 1; size <= 120; ++size) {
+        std::string buffer(size + 4, '#');
+        const size_t length = CopyTagValue(&buffer[0], size, text.data());
+        const std::string expected = GetParam().expected.substr(0, size - 1);
+        EXPECT_EQ(length, expected.size()) << "size " << size;
+        EXPECT_EQ(buffer.substr(0, length + 1), expected + '\0') << "size " << size;
+        EXPECT_EQ(buffer.substr(length + 1), std::string(size + 3 - length, '#')) << "size " << size;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Rows, TagValueTable, testing::ValuesIn(TAG_CASES),
                          [](const testing::TestParamInfo<TagCase>& info) { return std::string(info.param.name); });
 
@@ -231,6 +246,9 @@ TEST(TagValue, NullPositionGivesTheEmptyText) {
     const char* value = TagValue(nullptr);
     ASSERT_NE(value, nullptr);
     EXPECT_STREQ(value, "");
+    char buffer[4] = "abc";
+    EXPECT_EQ(CopyTagValue(buffer, sizeof buffer, nullptr), 0u);
+    EXPECT_STREQ(buffer, "");
 }
 
 TEST(TagValue, TheNextCallOverwritesTheResult) {
