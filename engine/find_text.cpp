@@ -118,6 +118,11 @@ const char* FindTextWithin(const char* start, const PreparedPattern& pattern, co
     return FindTextPlain(start, pattern.text, SEARCH_FORWARD, bound);
 }
 
+const char* FindTextBackwardWithin(const char* start, const PreparedPattern& pattern, const char* bound,
+                                   const char*) {
+    return FindTextPlain(start, pattern.text, SEARCH_BACKWARD, bound);
+}
+
 void ForEachMatchWithin(const char* start, const PreparedPattern& pattern, const char* bound, MatchFound found,
                         void* context) {
     if (pattern.length == 0) return;
@@ -132,6 +137,7 @@ void ForEachMatchWithin(const char* start, const PreparedPattern& pattern, const
 
 #else
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/processor.h"
@@ -507,6 +513,24 @@ const char* FindText(const char* start, const PreparedPattern& pattern, int32_t 
     const unsigned char* b = reinterpret_cast<const unsigned char*>(bound);
     if (!CanStart(s, direction, b)) return nullptr;
     return Search(s, pattern, direction, b);
+}
+
+const char* FindTextBackwardWithin(const char* start, const PreparedPattern& pattern, const char* bound,
+                                   const char* readableEnd) {
+    if (start == nullptr || pattern.text == nullptr || bound == nullptr || start < bound) return nullptr;
+    if (pattern.length == 0) return start;
+    if (readableEnd == nullptr || start >= readableEnd) return FindText(start, pattern, SEARCH_BACKWARD, bound);
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(bound);
+    const size_t count = static_cast<size_t>(start - bound) + 1;        // the starts
+    const size_t readable = static_cast<size_t>(readableEnd - bound);  // more than count
+    // The starts whose second filter byte lies before readableEnd go through
+    // the filter; the few after them, near readableEnd, are tried one by one.
+    const size_t filtered = readable > pattern.offsetB ? std::min(count, readable - pattern.offsetB) : 0;
+    for (size_t o = count; o > filtered;) {
+        --o;
+        if (MatchesNearEnd(b, o, readable, pattern)) return bound + o;
+    }
+    return reinterpret_cast<const char*>(FilteredBackward(b, filtered, pattern));
 }
 
 const char* FindTextWithin(const char* start, const PreparedPattern& pattern, const char* bound) {

@@ -30,7 +30,7 @@ char* MessageEnd(const Preferences& prefs, const ScanRun& run, ScanLandmarks& la
     if (header == nullptr) header = landmarks.received.FindBegin(bodyStart);
     if (header != nullptr) {
         const char* bound = NotBefore(header, SEPARATOR_WINDOW, bodyStart);
-        char* separator = FindText(header, run.separator, SEARCH_BACKWARD, bound);
+        char* separator = FindTextBackwardWithin(header, run.separator, bound, run.mailboxEnd);
         if (separator != nullptr) return separator;
     }
     char* subject = landmarks.subject.FindBegin(bodyStart);
@@ -67,7 +67,7 @@ void CutMessageAt(const ScanRun& run, MessageScan& msg, GameTextReading& reading
         // Back to the last complete line before the message end. A message end
         // before bodyStart leaves no line: the message cannot be cut.
         char* lf = (msg.gameEnd >= bodyStart)
-                       ? FindText(msg.gameEnd, LINE_FEED, SEARCH_BACKWARD, bodyStart)
+                       ? FindTextBackwardWithin(msg.gameEnd, LINE_FEED, bodyStart, run.mailboxEnd)
                        : nullptr;
         if (lf != nullptr) {
             msg.gameEnd = lf + 1;
@@ -82,10 +82,10 @@ void CutMessageAt(const ScanRun& run, MessageScan& msg, GameTextReading& reading
         // Each search depended on the bytes from its match, or from the
         // bound when it found none.
         const char* bound = NotBefore(bodyStart, CONTENT_TYPE_WINDOW, run.mailbox);
-        const char* plain = FindText(bodyStart, PLAIN_TEXT_TYPE, SEARCH_BACKWARD, bound);
+        const char* plain = FindTextBackwardWithin(bodyStart, PLAIN_TEXT_TYPE, bound, run.mailboxEnd);
         const char* lowest = plain;
         if (plain == nullptr) {
-            const char* type = FindText(bodyStart, CONTENT_TYPE, SEARCH_BACKWARD, bound);
+            const char* type = FindTextBackwardWithin(bodyStart, CONTENT_TYPE, bound, run.mailboxEnd);
             if (type != nullptr) msg.accepted = 0;
             lowest = type != nullptr ? type : bound;
         }

@@ -71,6 +71,21 @@ inline char* FindTextWithin(char* start, const PreparedPattern& pattern, const c
     return const_cast<char*>(FindTextWithin(static_cast<const char*>(start), pattern, bound));
 }
 
+// FindText backward from start down to bound in a text whose bytes are
+// readable up to readableEnd (the scan's in-box copy up to its end, start
+// before it): the same answer as FindText(start, pattern, SEARCH_BACKWARD,
+// bound), with the filter run over every start whose filter bytes lie
+// before readableEnd, where FindText, which cannot know what lies after
+// start, tries the last starts one by one.
+const char* FindTextBackwardWithin(const char* start, const PreparedPattern& pattern, const char* bound,
+                                   const char* readableEnd);
+
+inline char* FindTextBackwardWithin(char* start, const PreparedPattern& pattern, const char* bound,
+                                    const char* readableEnd) {
+    return const_cast<char*>(
+        FindTextBackwardWithin(static_cast<const char*>(start), pattern, bound, readableEnd));
+}
+
 // Every match of a non-empty pattern that begins in [start, bound), in a
 // text known to hold no NUL from start up to bound: found(context, match) is
 // given each match's first byte in text order, and the walk ends where it

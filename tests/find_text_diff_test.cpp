@@ -5,6 +5,7 @@
 // AddressSanitizer catches any read past the text's end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -147,6 +148,19 @@ bool SameAnswer(const ExactText& text, const std::string& textBytes, const std::
                               std::memchr(text.at(start), '\0', static_cast<size_t>(bound - text.at(start))) == nullptr;
     const char* within = plain;
     if (noNulToBound) within = FindTextWithin(static_cast<const char*>(text.at(start)), prepared, bound);
+    // The backward search that is told how far the text is readable: to
+    // the end of its buffer (the NUL included), and to a few bytes after
+    // start only, so that the starts just before that end, tried one by one,
+    // find the matches that run on past it.
+    const char* backWithin = plain;
+    if (direction == SEARCH_BACKWARD && bound != nullptr) {
+        const char* near = text.at(std::min(text.size() + 1, start + 1 + start % 5));
+        for (const char* readableEnd : {static_cast<const char*>(text.at(text.size() + 1)), near}) {
+            const char* found = FindTextBackwardWithin(static_cast<const char*>(text.at(start)), prepared, bound,
+                                                       readableEnd);
+            if (found != plain) backWithin = found;
+        }
+    }
     bool everyMatch = true;
     if (noNulToBound && !pattern.empty()) {
         std::vector<const char*> walked, searched;
@@ -164,13 +178,13 @@ bool SameAnswer(const ExactText& text, const std::string& textBytes, const std::
         }
         everyMatch = walked == searched;
     }
-    if (fast == plain && fastPrepared == plain && within == plain && everyMatch) return true;
+    if (fast == plain && fastPrepared == plain && within == plain && backWithin == plain && everyMatch) return true;
     ADD_FAILURE() << "text (" << textBytes.size() << " bytes) \"" << Printable(textBytes.substr(0, 400))
                   << "\"\npattern \"" << Printable(pattern) << "\" start " << start << " direction "
                   << direction << " bound "
                   << (bound == nullptr ? std::string("null") : std::to_string(bound - text.at(0)))
                   << "\nfast " << OffsetOf(fast, text) << " prepared " << OffsetOf(fastPrepared, text)
-                  << " within " << OffsetOf(within, text)
+                  << " within " << OffsetOf(within, text) << " backward within " << OffsetOf(backWithin, text)
                   << " plain " << OffsetOf(plain, text) << (everyMatch ? "" : "; the matches in one pass differ");
     return false;
 }
