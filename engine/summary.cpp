@@ -88,13 +88,24 @@ GameTally TallyOf(const Preferences& prefs, const MessageScan& msg) {
         if (EqualsNoCase(msg.whiteName, prefs.nickname)) tally.side = 1;
         if (EqualsNoCase(msg.blackName, prefs.nickname)) tally.side = 2;
         if (tally.side != 0) {
+            // The texts differ in their first two bytes (folded), so one of
+            // them at most is compared in full.
+            const unsigned char first = FoldByte(static_cast<unsigned char>(msg.resultText[0]));
             for (size_t i = 0; i < sizeof RESULTS / sizeof RESULTS[0]; ++i) {
+                if (first != static_cast<unsigned char>(RESULTS[i].text[0]) ||
+                    FoldByte(static_cast<unsigned char>(msg.resultText[1])) !=
+                        static_cast<unsigned char>(RESULTS[i].text[1])) {
+                    continue;
+                }
                 if (EqualsNoCase(msg.resultText, RESULTS[i].text)) tally.result = static_cast<int8_t>(i);
             }
         }
     }
     if (msg.kindText[0] != '\0') {
+        const unsigned char first = FoldByte(static_cast<unsigned char>(msg.kindText[0]));
         for (int i = 0; i < GAME_KIND_COUNT; ++i) {
+            // Only a kind that begins with the same letter can be equal.
+            if (first != FoldByte(static_cast<unsigned char>(GAME_KINDS[i][0]))) continue;
             if (EqualsNoCase(msg.kindText, GAME_KINDS[i])) {
                 tally.kind = static_cast<int8_t>(i);
                 break;
