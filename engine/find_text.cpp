@@ -137,7 +137,6 @@ void ForEachMatchWithin(const char* start, const PreparedPattern& pattern, const
 
 #else
 
-#include <algorithm>
 #include <cstdint>
 
 #include "engine/processor.h"
@@ -519,13 +518,16 @@ const char* FindTextBackwardWithin(const char* start, const PreparedPattern& pat
                                    const char* readableEnd) {
     if (start == nullptr || pattern.text == nullptr || bound == nullptr || start < bound) return nullptr;
     if (pattern.length == 0) return start;
-    if (readableEnd == nullptr || start >= readableEnd) return FindText(start, pattern, SEARCH_BACKWARD, bound);
     const unsigned char* b = reinterpret_cast<const unsigned char*>(bound);
+    if (readableEnd == nullptr || start >= readableEnd) {
+        return SearchBackward(reinterpret_cast<const unsigned char*>(start), pattern, b);
+    }
     const size_t count = static_cast<size_t>(start - bound) + 1;        // the starts
     const size_t readable = static_cast<size_t>(readableEnd - bound);  // more than count
     // The starts whose second filter byte lies before readableEnd go through
     // the filter; the few after them, near readableEnd, are tried one by one.
-    const size_t filtered = readable > pattern.offsetB ? std::min(count, readable - pattern.offsetB) : 0;
+    size_t filtered = readable > pattern.offsetB ? readable - pattern.offsetB : 0;
+    if (filtered > count) filtered = count;
     for (size_t o = count; o > filtered;) {
         --o;
         if (MatchesNearEnd(b, o, readable, pattern)) return bound + o;

@@ -30,7 +30,10 @@ def vector_functions(program):
     for line in listing.splitlines():
         head = re.match(r"^[0-9a-f]+ <(.*)>:$", line)
         if head:
-            function = head.group(1)
+            # The exception tables lie in the code section too, but are data
+            # that is never run: their bytes, read as instructions, may look
+            # like anything.
+            function = None if head.group(1) == ".gcc_except_table" else head.group(1)
         elif function is not None and VECTOR.search(line):
             found[function] = found.get(function, 0) + 1
     return found
