@@ -90,8 +90,8 @@ void Clear(GameTextReading& r, const char* bodyStart, const char* messageEnd) {
 // The value of the Result tag at afterTag (cut to a value's 99 characters)
 // and where its search begins.
 struct ResultValue {
-    char text[TAG_VALUE_SIZE];
-    const char* from;
+    char text[TAG_VALUE_SIZE];  // set with from by ReadResultValue, and read only after it
+    const char* from = nullptr;
 };
 
 void ReadResultValue(const char* afterTag, const char* textEnd, ResultValue& value) {
@@ -254,7 +254,9 @@ private:
     const WordSearch& words_;
     const char* textEnd_;
     const bool stopAtGameEnd_;
-    ResultValue value_{};
+    // Not cleared ahead: a walk is made for every game, and the value is
+    // read only once the Result tag has set it.
+    ResultValue value_;
     bool searchValue_ = false;  // the Result tag's value is looked for
     bool walkedValue_ = false;  // by the walk
     const char* stoppedAt_ = nullptr;

@@ -273,12 +273,11 @@ struct PartEffects {
     }
     void Dated(bool read) { step.flags |= read ? STEP_SOUGHT | STEP_READ : STEP_SOUGHT; }
     void Game(MessageScan& msg, const GameTextReading& reading) {
-        PartGame game;
-        PrepareGame(prefs, msg, reading, scratch, part.outputs, game.game);
-        game.tally = TallyOf(prefs, msg);
         step.game = static_cast<uint32_t>(part.games.size());
         step.flags |= STEP_GAME;
-        part.games.push_back(game);
+        PartGame& game = part.games.emplace_back();  // made in its place, not copied there
+        PrepareGame(prefs, msg, reading, scratch, part.outputs, game.game);
+        game.tally = TallyOf(prefs, msg);
     }
     void Verdict(const MessageScan& msg) {
         step.flags |= STEP_MATCHED;
