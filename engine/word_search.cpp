@@ -208,19 +208,27 @@ struct Avx2Filter {
         nibble = _mm256_set1_epi8(0x0F);
         zero = _mm256_setzero_si256();
     }
+    // The 32 starts at p through the tables: in each lane, the bits of the
+    // buckets of buckets that its byte and the next let through; the bytes
+    // at p themselves in *x0.
+    QUENDAL_AVX2_CODE __attribute__((always_inline)) inline __m256i Passing(const unsigned char* p, __m256i buckets,
+                                                                            __m256i* x0) const {
+        *x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+        const __m256i b0 = _mm256_and_si256(
+            _mm256_shuffle_epi8(low0, _mm256_and_si256(*x0, nibble)),
+            _mm256_shuffle_epi8(high0, _mm256_and_si256(_mm256_srli_epi16(*x0, 4), nibble)));
+        const __m256i b1 = _mm256_and_si256(
+            _mm256_shuffle_epi8(low1, _mm256_and_si256(x1, nibble)),
+            _mm256_shuffle_epi8(high1, _mm256_and_si256(_mm256_srli_epi16(x1, 4), nibble)));
+        return _mm256_and_si256(_mm256_and_si256(b0, b1), buckets);
+    }
     // buckets: a byte in every lane with the bits of the buckets whose words
     // are still wanted.
     QUENDAL_AVX2_CODE __attribute__((always_inline)) inline uint32_t Block(const unsigned char* p, __m256i buckets,
                                                                            uint32_t* nul) const {
-        const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-        const __m256i b0 = _mm256_and_si256(
-            _mm256_shuffle_epi8(low0, _mm256_and_si256(x0, nibble)),
-            _mm256_shuffle_epi8(high0, _mm256_and_si256(_mm256_srli_epi16(x0, 4), nibble)));
-        const __m256i b1 = _mm256_and_si256(
-            _mm256_shuffle_epi8(low1, _mm256_and_si256(x1, nibble)),
-            _mm256_shuffle_epi8(high1, _mm256_and_si256(_mm256_srli_epi16(x1, 4), nibble)));
-        const __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_and_si256(b0, b1), buckets), zero);
+        __m256i x0;
+        const __m256i none = _mm256_cmpeq_epi8(Passing(p, buckets, &x0), zero);
         uint32_t mask = ~static_cast<uint32_t>(_mm256_movemask_epi8(none));
         *nul = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x0, zero)));
         if (*nul != 0) mask &= (1u << __builtin_ctz(*nul)) - 1u;
@@ -230,19 +238,11 @@ struct Avx2Filter {
     // lies among their first bytes: two blocks with nothing to try and no end
     // in them. Reads p .. p + 64.
     QUENDAL_AVX2_CODE __attribute__((always_inline)) inline bool Quiet(const unsigned char* p, __m256i buckets) const {
-        __m256i any = zero;
-        for (int half = 0; half < 2; ++half) {
-            const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half));
-            const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half + 1));
-            const __m256i b0 = _mm256_and_si256(
-                _mm256_shuffle_epi8(low0, _mm256_and_si256(x0, nibble)),
-                _mm256_shuffle_epi8(high0, _mm256_and_si256(_mm256_srli_epi16(x0, 4), nibble)));
-            const __m256i b1 = _mm256_and_si256(
-                _mm256_shuffle_epi8(low1, _mm256_and_si256(x1, nibble)),
-                _mm256_shuffle_epi8(high1, _mm256_and_si256(_mm256_srli_epi16(x1, 4), nibble)));
-            any = _mm256_or_si256(any, _mm256_and_si256(_mm256_and_si256(b0, b1), buckets));
-            any = _mm256_or_si256(any, _mm256_cmpeq_epi8(x0, zero));
-        }
+        __m256i low, high;
+        const __m256i first = Passing(p, buckets, &low);
+        const __m256i second = Passing(p + 32, buckets, &high);
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(first, second),
+                                            _mm256_or_si256(_mm256_cmpeq_epi8(low, zero), _mm256_cmpeq_epi8(high, zero)));
         return _mm256_testz_si256(any, any) != 0;
     }
 };
