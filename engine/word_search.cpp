@@ -173,7 +173,6 @@ void WordSearch::MarkPair(unsigned char first, bool anySecond, unsigned char sec
     }
 }
 
-
 // The rest of the comparison of word index at at, whose first two bytes
 // (its only one, for a word of one byte) the tables have matched already:
 // byte by byte as FindText compares, so that a NUL in the text, which folds
@@ -208,9 +207,9 @@ struct Avx2Filter {
         nibble = _mm256_set1_epi8(0x0F);
         zero = _mm256_setzero_si256();
     }
-    // The 32 starts at p through the tables: in each lane, the bits of the
-    // buckets of buckets that its byte and the next let through; the bytes
-    // at p themselves in *x0.
+    // The 32 starts at p through the tables: in each lane, those bits of
+    // buckets whose tables let its byte and the next through; the 32 bytes
+    // at p themselves go to *x0.
     QUENDAL_AVX2_CODE __attribute__((always_inline)) inline __m256i Passing(const unsigned char* p, __m256i buckets,
                                                                             __m256i* x0) const {
         *x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
