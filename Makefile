@@ -15,8 +15,12 @@ all: native win32
 deps:
 	@bash scripts/install-deps.sh
 
+# The native build is compiled from a profile of its own scans (made again
+# by scripts/train-profile.sh whenever a source is newer than it).
 native: deps
-	@cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@bash scripts/train-profile.sh $(JOBS)
+	@cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release -DQUENDAL_PROFILE=use \
+	  -DQUENDAL_PROFILE_DIR=$(CURDIR)/build/profile/counts >/dev/null
 	@cmake --build $(NATIVE) -j $(JOBS) -- --no-print-directory
 
 win32: deps
