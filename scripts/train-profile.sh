@@ -11,8 +11,9 @@
 # The in-boxes: the demo in-box and three generated ones, of the three shapes
 # of bench-gen (typical, rare, encoded) with a seed of their own, each
 # scanned once with every processor the run may use and once on two of them
-# (the message loop splits differently). Nothing is done when the counts are
-# newer than every source; otherwise they are made again from nothing.
+# (the message loop splits differently; where taskset is missing, only the
+# first). Nothing is done when the counts are newer than every source;
+# otherwise they are made again from nothing.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -46,9 +47,12 @@ done
 # Only the scans count: what the generator counted is thrown away.
 rm -rf "$COUNTS" "$OUT/run"
 mkdir -p "$COUNTS" "$OUT/run"
-two="$(python3 -c 'import os; print(",".join(str(c) for c in sorted(os.sched_getaffinity(0))[:2]))')"
+pins=(all)
+if command -v taskset >/dev/null; then
+  pins+=("$(python3 -c 'import os; print(",".join(str(c) for c in sorted(os.sched_getaffinity(0))[:2]))')")
+fi
 for file in "$ROOT/samples/demo-inbox.mbx" "$OUT"/inboxes/*.mbx; do
-  for pin in all "$two"; do
+  for pin in "${pins[@]}"; do
     run=()
     [ "$pin" != all ] && run=(taskset -c "$pin")
     rm -f "$OUT/run"/*
