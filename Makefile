@@ -18,14 +18,18 @@ deps:
 # The native build is compiled from a profile of its own scans (made again
 # by scripts/train-profile.sh whenever a source is newer than it).
 native: deps
-	@bash scripts/train-profile.sh $(JOBS)
+	@bash scripts/train-profile.sh native $(JOBS)
 	@cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release -DQUENDAL_PROFILE=use \
 	  -DQUENDAL_PROFILE_DIR=$(CURDIR)/build/profile/counts >/dev/null
 	@cmake --build $(NATIVE) -j $(JOBS) -- --no-print-directory
 
+# The same for the Windows build: its profile is counted by the 32-bit
+# engine program under Wine.
 win32: deps
+	@bash scripts/train-profile.sh win32 $(JOBS)
 	@cmake -S . -B $(WIN32DIR) -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake >/dev/null
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake -DQUENDAL_PROFILE=use \
+	  -DQUENDAL_PROFILE_DIR=$(CURDIR)/build/profile/counts32 >/dev/null
 	@cmake --build $(WIN32DIR) -j $(JOBS) -- --no-print-directory
 
 # The includes of the product's folders run downward only, and <windows.h>
