@@ -39,6 +39,12 @@ fi
 rm -f "$STAMP"
 mkdir -p "$OUT"
 
+# The generated in-boxes, by shape and size; only these are scanned, so that
+# one left from other sizes is not.
+GENERATED=(typical:16M rare:4M encoded:4M)
+INBOXES=("$ROOT/samples/demo-inbox.mbx")
+for shape_size in "${GENERATED[@]}"; do INBOXES+=("$OUT/inboxes/${shape_size%%:*}-${shape_size##*:}.mbx"); done
+
 # A step's output is shown only when it fails.
 quietly() {
   if ! "$@" >"$OUT/step-$TARGET.log" 2>&1; then
@@ -60,12 +66,10 @@ else
     -DQUENDAL_PROFILE_DIR="$COUNTS"
   quietly cmake --build "$BUILD" -j "$JOBS" --target quendal-scan bench-gen
   mkdir -p "$OUT/inboxes"
-  for shape_size in typical:16M rare:4M encoded:4M; do
-    shape=${shape_size%%:*}
-    size=${shape_size##*:}
-    file="$OUT/inboxes/$shape-$size.mbx"
+  for shape_size in "${GENERATED[@]}"; do
+    file="$OUT/inboxes/${shape_size%%:*}-${shape_size##*:}.mbx"
     if [ ! -s "$file" ]; then
-      "$BUILD/bench/bench-gen" "$shape" "$size" "$file.part" 7 >/dev/null
+      "$BUILD/bench/bench-gen" "${shape_size%%:*}" "${shape_size##*:}" "$file.part" 7 >/dev/null
       mv "$file.part" "$file"
     fi
   done
@@ -89,7 +93,7 @@ pins=(all)
 if command -v taskset >/dev/null; then
   pins+=("$(python3 -c 'import os; print(",".join(str(c) for c in sorted(os.sched_getaffinity(0))[:2]))')")
 fi
-for file in "$ROOT/samples/demo-inbox.mbx" "$OUT"/inboxes/*.mbx; do
+for file in "${INBOXES[@]}"; do
   for pin in "${pins[@]}"; do
     run=()
     [ "$pin" != all ] && run=(taskset -c "$pin")
