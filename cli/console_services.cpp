@@ -3,6 +3,9 @@
 
 #include <spawn.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/sendfile.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -217,6 +220,35 @@ void ReportLines::Fetch(size_t index, std::string& text) {
     if (bytes != nullptr) text.assign(bytes, length);
 }
 
+// Sends the file's bytes [from, to) to out without copying them through
+// here (sendfile: on Linux one copy in the kernel instead of a read and a
+// write, less than half the time for a large list). Gives where it
+// stopped: to, or sooner where the system cannot send to out (a terminal,
+// a file opened for appending) or a send failed; the rest then goes the
+// usual way, which also finds a write that fails. printed is cleared when
+// what waited in out's buffer could not be written.
+uint64_t ReportLines::Send(std::FILE* out, uint64_t from, uint64_t to, bool& printed) {
+#if defined(__linux__)
+    if (std::fflush(out) != 0) {
+        printed = false;
+        return from;
+    }
+    off_t at = static_cast<off_t>(from);
+    while (static_cast<uint64_t>(at) < to) {
+        const uint64_t left = to - static_cast<uint64_t>(at);
+        const ssize_t n = ::sendfile(fileno(out), fileno(file_), &at, left < SEND_MOST ? left : SEND_MOST);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+    }
+    return static_cast<uint64_t>(at);
+#else
+    (void)out;
+    (void)to;
+    (void)printed;
+    return from;
+#endif
+}
+
 // The lines are gathered into blocks, and a run of lines that follow one
 // another in the file is copied from it as it stands: a call of the C
 // library per line would cost more than the writing. A block of lines that
@@ -252,8 +284,8 @@ void ReportLines::Print(std::FILE* out) {
             ++next;
         }
         putBlock(true);
+        uint64_t at = printed ? Send(out, from, to, printed) : from;
         cache_.resize(BLOCK);
-        uint64_t at = from;
         while (at < to && printed) {
             const size_t want = to - at < BLOCK ? static_cast<size_t>(to - at) : BLOCK;
             const ssize_t n = ::pread(fileno(file_), cache_.data(), want, static_cast<off_t>(at));

@@ -2,9 +2,11 @@
 // on standard output are the lines appended and inserted, in list order,
 // whether they come from memory, from the file in long runs or line by line.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/console_services.h"
@@ -75,6 +77,92 @@ TEST(ReportLines, PrintGivesEveryLineInListOrder) {
             fetched += line + "\n";
         }
         EXPECT_EQ(fetched, Expected(model));
+    }
+}
+
+// The kinds of output the lines may go to: the file's runs are sent
+// straight to some (a new file, a pipe) and written the usual way to the
+// others (a file opened for appending refuses the sending).
+enum class Output { NEW_FILE, APPENDED_FILE, BUFFERED_BEFORE, PIPE };
+
+// What Print wrote to an output of that kind, after what the output held
+// before.
+std::string PrintedTo(ReportLines& lines, Output kind) {
+    if (kind == Output::PIPE) {
+        int ends[2];
+        EXPECT_EQ(pipe(ends), 0);
+        std::string bytes;
+        std::thread reader([&] {
+            char block[4096];
+            for (ssize_t n; (n = read(ends[0], block, sizeof block)) > 0;) bytes.append(block, static_cast<size_t>(n));
+        });
+        std::FILE* out = fdopen(ends[1], "w");
+        EXPECT_NE(out, nullptr);
+        if (out != nullptr) {
+            lines.Print(out);
+            std::fclose(out);
+        }
+        reader.join();
+        close(ends[0]);
+        return bytes;
+    }
+    char path[] = "/tmp/quendal-print-XXXXXX";
+    const int fd = mkstemp(path);
+    EXPECT_GE(fd, 0);
+    if (fd < 0) return "";
+    close(fd);
+    std::FILE* out = nullptr;
+    if (kind == Output::APPENDED_FILE) {
+        std::FILE* before = std::fopen(path, "w");
+        std::fputs("held before\n", before);
+        std::fclose(before);
+        out = std::fopen(path, "a");
+    } else {
+        out = std::fopen(path, "w");
+        // Bytes that wait in the stream's buffer when the printing starts.
+        if (kind == Output::BUFFERED_BEFORE) std::fputs("held before\n", out);
+    }
+    lines.Print(out);
+    std::fclose(out);
+    std::FILE* in = std::fopen(path, "rb");
+    std::string bytes;
+    char block[4096];
+    for (size_t n; (n = std::fread(block, 1, sizeof block, in)) > 0;) bytes.append(block, n);
+    std::fclose(in);
+    unlink(path);
+    return bytes;
+}
+
+TEST(ReportLines, PrintGivesTheSameToEveryKindOfOutput) {
+    ReportLines lines;
+    std::vector<std::string> model;
+    for (int i = 0; i < 20000; ++i) {
+        std::string line = "game " + std::to_string(i) + " ";
+        line.resize(line.size() + static_cast<size_t>(i % 90), static_cast<char>('a' + i % 26));
+        lines.Append(line.c_str());
+        model.push_back(line);
+    }
+    lines.Insert(0, "head");
+    model.insert(model.begin(), "head");
+    lines.Insert(10000, "in the middle");
+    model.insert(model.begin() + 10000, "in the middle");
+    lines.Append("last");
+    model.push_back("last");
+    const struct {
+        const char* name;
+        Output kind;
+        std::string before;
+    } outputs[] = {
+        {"a new file", Output::NEW_FILE, ""},
+        {"a file opened for appending", Output::APPENDED_FILE, "held before\n"},
+        {"a file with bytes waiting in its buffer", Output::BUFFERED_BEFORE, "held before\n"},
+        {"a pipe", Output::PIPE, ""},
+    };
+    for (const auto& output : outputs) {
+        SCOPED_TRACE(output.name);
+        const std::string printed = PrintedTo(lines, output.kind);
+        EXPECT_EQ(printed.size(), output.before.size() + Expected(model).size());
+        EXPECT_TRUE(printed == output.before + Expected(model));
     }
 }
 
