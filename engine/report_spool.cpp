@@ -3,13 +3,12 @@
 #include "engine/report_spool.h"
 
 #include <cstring>
-#include <vector>
 
 #include "engine/shell_services.h"
 
 namespace {
 
-constexpr size_t COPY_BLOCK = 1u << 20;  // bytes read back and written at a time
+constexpr size_t COPY_BLOCK = 1u << 20;  // bytes copied into the report list file at a time
 
 }  // namespace
 
@@ -42,13 +41,11 @@ int ReportSpool::Lines() {
 }
 
 ReportSpool::Copy ReportSpool::CopyTo(DataFile& file, uint64_t& at) {
-    if (bytes_ == 0) return Copy::DONE;
-    std::vector<char> block(bytes_ < COPY_BLOCK ? static_cast<size_t>(bytes_) : COPY_BLOCK);
     for (uint64_t from = 0; from < bytes_;) {
         const uint64_t left = bytes_ - from;
-        const size_t want = left < block.size() ? static_cast<size_t>(left) : block.size();
-        if (scratch_.ReadBack(from, block.data(), want) != want) return Copy::READ_FAILED;
-        if (!file.Write(at, block.data(), want)) return Copy::WRITE_FAILED;
+        const size_t want = left < COPY_BLOCK ? static_cast<size_t>(left) : COPY_BLOCK;
+        const Copy copied = file.CopyFrom(scratch_, from, want, at);
+        if (copied != Copy::DONE) return copied;
         at += want;
         from += want;
     }

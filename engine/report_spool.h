@@ -28,11 +28,9 @@ public:
 
     // After Lines: the spooled bytes written to file from offset at on, at
     // advanced past them.
-    enum class Copy {
-        DONE,          // every byte reached the file
-        WRITE_FAILED,  // a write to file failed (the disk may be full)
-        READ_FAILED,   // the scratch file could not be read back: nothing is known of the lines
-    };
+    // READ_FAILED: the scratch file could not be read back, and nothing is
+    // known of the lines.
+    using Copy = ScratchCopy;
     Copy CopyTo(DataFile& file, uint64_t& at);
 
     // Deletes the scratch file.

@@ -131,6 +131,16 @@ private:
     char* buffer_ = nullptr;    // writes gathered here, 1 MiB at a time
     size_t buffered_ = 0;       // bytes waiting in buffer_
     Writer* writer_ = nullptr;  // none: buffers are written on the caller's thread
+
+    friend class DataFile;  // CopyFrom reads a scratch file back
+};
+
+// What became of bytes copied from a scratch file into a data file
+// (DataFile::CopyFrom).
+enum class ScratchCopy {
+    DONE,          // every byte reached the file
+    WRITE_FAILED,  // a write to the file failed (the disk may be full)
+    READ_FAILED,   // the scratch file could not be read back
 };
 
 // A small file read and written in place: the report list file, LastScan.dat
@@ -159,6 +169,12 @@ public:
     // Writes all count bytes at offset. False when they did not all reach
     // the file (a full disk); the bytes that did are left.
     bool Write(uint64_t offset, const void* bytes, size_t count);
+    // Writes count bytes of the finished scratch file scratch, from its
+    // offset from on, at offset at: what ReadBack and Write would do, the
+    // failure seam asked as they ask it, a short read back failing before
+    // anything of it is written. Natively the bytes go from file to file in
+    // the system without being copied through the program.
+    ScratchCopy CopyFrom(OutputFile& scratch, uint64_t from, size_t count, uint64_t at);
     // The file's length, or -1 when it cannot be told.
     int64_t Length();
     // Makes the file length bytes long.

@@ -9,6 +9,9 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#if defined(__linux__)
+#include <sys/sendfile.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +44,7 @@ namespace {
 // Bytes asked of one read() call: small enough that the piece is still in
 // the processor's cache when it is looked at for a NUL byte.
 constexpr size_t READ_CHUNK = 256u << 10;
+constexpr size_t COPY_BLOCK = 1u << 20;  // scratch bytes moved through a buffer at a time where they cannot be sent
 
 #if !defined(QUENDAL_MALLOC_LOAD)
 constexpr size_t HUGE_PAGE = 2u << 20;  // the size of a transparent huge page
@@ -306,6 +310,67 @@ int OpenUnnamedScratch() {
     return fd;
 }
 
+// Disk space for a regular file that grows by appends, asked for in steps
+// ahead of the writes (fallocate, the file's length kept as it is): on ext4
+// a write into blocks allocated already costs about a third less than one
+// for which the file system must first reserve them, and the PGN file is
+// the largest thing a scan writes. It changes no byte of the file; the
+// space past the end that the writes did not reach is given back when they
+// end. Where the system cannot (another file system, a full disk) or a
+// write fails, it stops asking.
+class SpaceAhead {
+public:
+    // fd's writes go on from end, its length (negative: not a regular file).
+    void Start(int fd, int64_t end) {
+        fd_ = end >= 0 ? fd : -1;
+        file_ = fd_;
+        end_ = end;
+        reserved_ = end;
+        asked_ = false;
+    }
+    // Before a write of count bytes at the end.
+    void Before(size_t count) {
+#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
+        if (fd_ < 0 || end_ + static_cast<int64_t>(count) <= reserved_) return;
+        const int64_t from = reserved_ > end_ ? reserved_ : end_;
+        const int64_t ask = static_cast<int64_t>(count > STEP ? count : STEP);
+        if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(ask)) != 0) {
+            fd_ = -1;
+            return;
+        }
+        asked_ = true;
+        reserved_ = from + ask;
+#else
+        (void)count;
+#endif
+    }
+    void After(bool written, size_t count) {
+        if (written) {
+            end_ += static_cast<int64_t>(count);
+        } else {
+            fd_ = -1;
+        }
+    }
+    // The space asked for past the file's end given back: the file is cut
+    // to the length it has, which frees the blocks after it.
+    void GiveBack() {
+        struct stat status;
+        if (asked_ && ::fstat(file_, &status) == 0 && S_ISREG(status.st_mode)) {
+            (void)::ftruncate(file_, status.st_size);
+        }
+        fd_ = -1;
+        asked_ = false;
+    }
+
+private:
+    static constexpr size_t STEP = 16u << 20;
+    int fd_ = -1;           // the file space is asked for, or -1 once that has stopped
+    int file_ = -1;         // the file space is given back for
+    int64_t end_ = 0;       // where the next write goes
+    int64_t reserved_ = 0;  // the end of the space asked for
+    bool asked_ = false;    // some space was given
+};
+
 }  // namespace
 
 // A full buffer is handed to a thread of its own that writes it while the
@@ -323,6 +388,15 @@ struct OutputFile::Writer {
     bool failed = false;     // a write failed
     bool stop = false;
     std::thread thread;
+    SpaceAhead space;        // used by the one thread that writes at a time
+
+    // Writes count bytes at the file's end, its space asked for ahead.
+    bool Put(const char* bytes, size_t count) {
+        space.Before(count);
+        const bool written = WriteAll(fd, path, bytes, count);
+        space.After(written, count);
+        return written;
+    }
 
     void Run() {
         std::unique_lock<std::mutex> held(lock);
@@ -333,7 +407,7 @@ struct OutputFile::Writer {
             const size_t count = fullCount;
             const bool skip = failed;
             held.unlock();
-            const bool written = skip || WriteAll(fd, path, bytes, count);
+            const bool written = skip || Put(bytes, count);
             held.lock();
             if (!written) failed = true;
             spare = bytes;
@@ -434,6 +508,7 @@ void OutputFile::StartWriting() {
         if (writer != nullptr) {
             writer->fd = static_cast<int>(handle_);
             writer->path = path_;
+            writer->space.Start(writer->fd, start_);
             writer->spare = second;
             try {
                 writer->thread = std::thread([writer] { writer->Run(); });
@@ -449,7 +524,7 @@ void OutputFile::StartWriting() {
 // A write too large for the buffer goes straight to the file, once what
 // was handed to the writing thread has reached it.
 bool OutputFile::WriteThrough(const char* bytes, size_t count) {
-    if (writer_ != nullptr && !writer_->Drain()) return false;
+    if (writer_ != nullptr) return writer_->Drain() && writer_->Put(bytes, count);
     return WriteAll(static_cast<int>(handle_), path_, bytes, count);
 }
 
@@ -463,6 +538,7 @@ bool OutputFile::HandOver(size_t count) {
 void OutputFile::EndWrites() {
     if (writer_ != nullptr) {
         if (!writer_->Finish()) failed_ = true;
+        writer_->space.GiveBack();
         std::free(writer_->spare);
         delete writer_;
         writer_ = nullptr;
@@ -507,6 +583,68 @@ size_t DataFile::Read(uint64_t offset, void* bytes, size_t count) {
 bool DataFile::Write(uint64_t offset, const void* bytes, size_t count) {
     return handle_ >= 0 && WriteAll(static_cast<int>(handle_), path_, static_cast<const char*>(bytes), count,
                                     static_cast<int64_t>(offset));
+}
+
+namespace {
+
+// Sends count bytes of fromFd, from its offset from on, to toFd at offset
+// at, in the system (sendfile): the bytes sent, fewer where it stopped (a
+// file system that cannot send, a failure), which the caller writes the
+// usual way.
+size_t SendAt(int fromFd, uint64_t from, int toFd, uint64_t at, size_t count) {
+#if defined(__linux__)
+    if (::lseek(toFd, static_cast<off_t>(at), SEEK_SET) != static_cast<off_t>(at)) return 0;
+    off_t in = static_cast<off_t>(from);
+    size_t sent = 0;
+    while (sent < count) {
+        const ssize_t n = ::sendfile(toFd, fromFd, &in, count - sent);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        sent += static_cast<size_t>(n);
+    }
+    return sent;
+#else
+    (void)fromFd, (void)from, (void)toFd, (void)at, (void)count;
+    return 0;
+#endif
+}
+
+}  // namespace
+
+ScratchCopy DataFile::CopyFrom(OutputFile& scratch, uint64_t from, size_t count, uint64_t at) {
+    const int scratchFd = static_cast<int>(scratch.handle_);
+    if (scratchFd < 0 || !scratch.finished_ || InjectedFault(FileService::READ, scratch.path_, count).fail) {
+        return ScratchCopy::READ_FAILED;
+    }
+    // A scratch file shorter than asked fails before anything is written.
+    struct stat status;
+    if (::fstat(scratchFd, &status) != 0 || static_cast<uint64_t>(status.st_size) < from ||
+        static_cast<uint64_t>(status.st_size) - from < count) {
+        return ScratchCopy::READ_FAILED;
+    }
+    const FileFault fault = InjectedFault(FileService::WRITE, path_, count);
+    const size_t allowed = fault.Allowed(count);
+    const int fd = static_cast<int>(handle_);
+    size_t done = fd >= 0 ? SendAt(scratchFd, from, fd, at, allowed) : 0;
+    if (done < allowed) {
+        // The rest through a buffer, as ReadBack and Write would move it.
+        std::vector<char> block(allowed - done < COPY_BLOCK ? allowed - done : COPY_BLOCK);
+        while (done < allowed) {
+            const size_t want = allowed - done < block.size() ? allowed - done : block.size();
+            if (ReadAt(scratchFd, block.data(), want, static_cast<size_t>(from + done)) != want) {
+                return ScratchCopy::READ_FAILED;
+            }
+            for (size_t put = 0; put < want;) {
+                const ssize_t n = ::pwrite(fd, block.data() + put, want - put,
+                                           static_cast<off_t>(at + done + put));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) return ScratchCopy::WRITE_FAILED;
+                put += static_cast<size_t>(n);
+            }
+            done += want;
+        }
+    }
+    return fault.fail ? ScratchCopy::WRITE_FAILED : ScratchCopy::DONE;
 }
 
 int64_t DataFile::Length() {

@@ -423,6 +423,12 @@ bool DataFile::Write(uint64_t offset, const void* bytes, size_t count) {
                                 static_cast<int64_t>(offset));
 }
 
+ScratchCopy DataFile::CopyFrom(OutputFile& scratch, uint64_t from, size_t count, uint64_t at) {
+    std::vector<char> block(count);
+    if (scratch.ReadBack(from, block.data(), count) != count) return ScratchCopy::READ_FAILED;
+    return Write(at, block.data(), count) ? ScratchCopy::DONE : ScratchCopy::WRITE_FAILED;
+}
+
 int64_t DataFile::Length() { return IsOpen() ? LengthOf(reinterpret_cast<HANDLE>(handle_)) : -1; }
 
 bool DataFile::SetLength(uint64_t length) { return IsOpen() && SetLengthOf(reinterpret_cast<HANDLE>(handle_), length); }

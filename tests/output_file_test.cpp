@@ -1,0 +1,65 @@
+// The PGN file's writes (platform/files.h, OutputFile): every byte in order,
+// after what the file held, and no disk space kept past its end once the
+// writing is over, though space is asked for ahead of the writes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "platform/files.h"
+#include "scan_harness.h"
+
+namespace {
+
+// The bytes the file takes on the disk beyond its length rounded up to
+// whole 4 KiB blocks (a few for the file system's own records).
+long long BytesPastTheEnd(const std::string& path) {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0) return -1;
+    const long long used = static_cast<long long>(status.st_blocks) * 512;
+    const long long whole = (static_cast<long long>(status.st_size) + 4095) / 4096 * 4096;
+    return used - whole;
+}
+
+TEST(OutputFile, WritesEveryByteAndKeepsNoSpacePastTheEnd) {
+    struct Case {
+        const char* name;
+        std::string before;  // what the file held (appended to)
+        size_t writes;       // writes made
+        size_t length;       // bytes in each
+    };
+    const Case cases[] = {
+        {"a few small writes", "", 3, 100},
+        {"many games' worth", "", 40000, 1000},
+        {"appended to a file", std::string(5000, 'o'), 20000, 1500},
+        {"writes too large for the buffer", "", 12, 3u << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.File("games.pgn");
+        if (!c.before.empty()) {
+            DataFile old;
+            ASSERT_TRUE(old.Open(path.c_str(), true));
+            ASSERT_TRUE(old.Write(0, c.before.data(), c.before.size()));
+        }
+        std::string expected = c.before;
+        {
+            OutputFile file;
+            ASSERT_TRUE(file.Open(path.c_str(), false));
+            for (size_t i = 0; i < c.writes; ++i) {
+                std::string bytes(c.length, static_cast<char>('a' + i % 26));
+                bytes.back() = '\n';
+                ASSERT_TRUE(file.Write(bytes.data(), bytes.size()));
+                expected += bytes;
+            }
+            ASSERT_TRUE(file.Finish());
+            // Given back as the writing ends, before the file is closed.
+            EXPECT_LT(BytesPastTheEnd(path), 1 << 20);
+        }
+        EXPECT_TRUE(ReadFileBytes(path) == expected);
+        EXPECT_LT(BytesPastTheEnd(path), 1 << 20);
+    }
+}
+
+}  // namespace
