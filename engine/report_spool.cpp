@@ -41,6 +41,8 @@ int ReportSpool::Lines() {
 }
 
 ReportSpool::Copy ReportSpool::CopyTo(DataFile& file, uint64_t& at) {
+    // Every byte is written, or the list is cut back to where it began.
+    file.Reserve(at, bytes_);
     for (uint64_t from = 0; from < bytes_;) {
         const uint64_t left = bytes_ - from;
         const size_t want = left < COPY_BLOCK ? static_cast<size_t>(left) : COPY_BLOCK;

@@ -175,6 +175,11 @@ public:
     // anything of it is written. Natively the bytes go from file to file in
     // the system without being copied through the program.
     ScratchCopy CopyFrom(OutputFile& scratch, uint64_t from, size_t count, uint64_t at);
+    // Asks the file system for the space of count bytes to be written at
+    // offset, the file's length kept as it is, so that the writes that
+    // follow cost less (natively on Linux; elsewhere nothing). A hint: the
+    // writes work without it.
+    void Reserve(uint64_t offset, uint64_t count);
     // The file's length, or -1 when it cannot be told.
     int64_t Length();
     // Makes the file length bytes long.

@@ -647,6 +647,17 @@ ScratchCopy DataFile::CopyFrom(OutputFile& scratch, uint64_t from, size_t count,
     return fault.fail ? ScratchCopy::WRITE_FAILED : ScratchCopy::DONE;
 }
 
+void DataFile::Reserve(uint64_t offset, uint64_t count) {
+#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
+    if (handle_ >= 0 && count > 0) {
+        (void)::fallocate(static_cast<int>(handle_), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
+                          static_cast<off_t>(count));
+    }
+#else
+    (void)offset, (void)count;
+#endif
+}
+
 int64_t DataFile::Length() {
     struct stat status;
     if (handle_ < 0 || ::fstat(static_cast<int>(handle_), &status) != 0) return -1;

@@ -429,6 +429,8 @@ ScratchCopy DataFile::CopyFrom(OutputFile& scratch, uint64_t from, size_t count,
     return Write(at, block.data(), count) ? ScratchCopy::DONE : ScratchCopy::WRITE_FAILED;
 }
 
+void DataFile::Reserve(uint64_t, uint64_t) {}
+
 int64_t DataFile::Length() { return IsOpen() ? LengthOf(reinterpret_cast<HANDLE>(handle_)) : -1; }
 
 bool DataFile::SetLength(uint64_t length) { return IsOpen() && SetLengthOf(reinterpret_cast<HANDLE>(handle_), length); }
