@@ -83,6 +83,11 @@ private:
     std::vector<char> written_;  // the block being written, at writtenAt_
     uint64_t writtenAt_ = 0;
     bool writing_ = false;       // the thread has written_ to write
+    // The file's space asked for ahead, up to reserved_, by whoever writes
+    // its blocks; noSpace_: the system gave none.
+    static constexpr uint64_t SPACE_STEP = 16u << 20;
+    uint64_t reserved_ = 0;
+    bool noSpace_ = false;
     bool stop_ = false;          // the thread ends
 };
 

@@ -128,6 +128,7 @@ private:
     int64_t start_ = -1;        // the length at the open; -1 for a file that cannot be cut
     bool failed_ = false;       // a write, or the check at Finish, failed
     bool finished_ = false;     // Finish has run
+    bool scratch_ = false;      // opened by OpenScratch: natively closed on a thread of its own
     char* buffer_ = nullptr;    // writes gathered here, 1 MiB at a time
     size_t buffered_ = 0;       // bytes waiting in buffer_
     Writer* writer_ = nullptr;  // none: buffers are written on the caller's thread

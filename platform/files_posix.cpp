@@ -146,6 +146,19 @@ size_t ReadWhole(int fd, char* data, size_t size, bool& sawNul) {
     return total;
 }
 
+// Runs work on a thread of its own that nothing waits for: for calls that
+// only give back to the system what the program no longer uses. False, with
+// nothing done, when no thread can be had.
+template <class Work>
+bool Aside(Work work) {
+    try {
+        std::thread(work).detach();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace
 
 #if defined(QUENDAL_MALLOC_LOAD)
@@ -555,7 +568,14 @@ bool OutputFile::TakeBack() {
 
 void OutputFile::Close() {
     if (handle_ >= 0) Finish();
-    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+    if (handle_ >= 0) {
+        // The system frees a scratch file's pages when it is closed (about
+        // 4 ms for the list of a 1 GB in-box): that is done aside, since no
+        // one else knows of the file. Any other file is closed here, so
+        // that its lock has ended when Close returns.
+        const int fd = static_cast<int>(handle_);
+        if (!scratch_ || !Aside([fd] { ::close(fd); })) ::close(fd);
+    }
     handle_ = -1;
 }
 

@@ -16,6 +16,7 @@ bool OutputFile::BeginOpen(const char* path) {
     Close();
     failed_ = false;
     finished_ = false;
+    scratch_ = path == SCRATCH_FILE;  // OpenScratch names the file by this very text
     CopyText(path_, sizeof path_, path);
     return !InjectedFault(FileService::OPEN, path_, 0).fail;
 }

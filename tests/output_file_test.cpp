@@ -1,10 +1,13 @@
 // The PGN file's writes (platform/files.h, OutputFile): every byte in order,
 // after what the file held, and no disk space kept past its end once the
 // writing is over, though space is asked for ahead of the writes.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/files.h"
 #include "scan_harness.h"
@@ -60,6 +63,40 @@ TEST(OutputFile, WritesEveryByteAndKeepsNoSpacePastTheEnd) {
         EXPECT_TRUE(ReadFileBytes(path) == expected);
         EXPECT_LT(BytesPastTheEnd(path), 1 << 20);
     }
+}
+
+// The descriptors the process has open.
+int OpenDescriptors() {
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr) return -1;
+    int count = 0;
+    while (readdir(dir) != nullptr) ++count;
+    closedir(dir);
+    return count;
+}
+
+// A scratch file is closed on a thread of its own: it still goes, with its
+// descriptor, and what was read back from it before was whole.
+TEST(OutputFile, ScratchFilesAreClosedAside) {
+    const int before = OpenDescriptors();
+    if (before < 0) GTEST_SKIP() << "no /proc/self/fd here";
+    for (int round = 0; round < 20; ++round) {
+        OutputFile scratch;
+        ASSERT_TRUE(scratch.OpenScratch());
+        const std::string bytes(3u << 20, static_cast<char>('a' + round));
+        ASSERT_TRUE(scratch.Write(bytes.data(), bytes.size()));
+        ASSERT_TRUE(scratch.Finish());
+        std::string back(bytes.size(), '\0');
+        ASSERT_EQ(scratch.ReadBack(0, &back[0], back.size()), back.size());
+        EXPECT_TRUE(back == bytes);
+        scratch.Close();
+        EXPECT_FALSE(scratch.IsOpen());
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (OpenDescriptors() > before && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
 }
 
 }  // namespace
