@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "engine/text.h"
+#include "platform/files.h"
 
 extern char** environ;
 
@@ -100,7 +101,8 @@ void ReportLines::WriteBlock(const std::vector<char>& block, uint64_t at) {
     // its space with it.
     if (!noSpace_ && at + block.size() > reserved_) {
         const uint64_t from = reserved_ > at ? reserved_ : at;
-        if (::fallocate(fileno(file_), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
+        if (MayAskSpaceAhead(fileno(file_), SPACE_STEP) &&
+            ::fallocate(fileno(file_), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
                         static_cast<off_t>(SPACE_STEP)) == 0) {
             reserved_ = from + SPACE_STEP;
         } else {

@@ -136,6 +136,16 @@ private:
     friend class DataFile;  // CopyFrom reads a scratch file back
 };
 
+#if !defined(_WIN32)
+// True when disk space may be asked for ahead of count bytes of writes to
+// the file fd (fallocate, its length kept): on file systems that free such
+// space when the file is cut to its own length (ext4 and tmpfs, checked),
+// and only while the file system has far more free space than is asked
+// for, so that the space held ahead never makes another file's write fail
+// on a disk that is nearly full.
+bool MayAskSpaceAhead(int fd, uint64_t count);
+#endif
+
 // What became of bytes copied from a scratch file into a data file
 // (DataFile::CopyFrom).
 enum class ScratchCopy {
@@ -178,8 +188,9 @@ public:
     ScratchCopy CopyFrom(OutputFile& scratch, uint64_t from, size_t count, uint64_t at);
     // Asks the file system for the space of count bytes to be written at
     // offset, the file's length kept as it is, so that the writes that
-    // follow cost less (natively on Linux; elsewhere nothing). A hint: the
-    // writes work without it.
+    // follow cost less (natively on Linux, on file systems that free such
+    // space when the file is cut to its length; elsewhere nothing). A hint:
+    // the writes work without it.
     void Reserve(uint64_t offset, uint64_t count);
     // The file's length, or -1 when it cannot be told.
     int64_t Length();

@@ -10,7 +10,9 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #if defined(__linux__)
+#include <linux/magic.h>
 #include <sys/sendfile.h>
+#include <sys/vfs.h>
 #endif
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +47,7 @@ namespace {
 // the processor's cache when it is looked at for a NUL byte.
 constexpr size_t READ_CHUNK = 256u << 10;
 constexpr size_t COPY_BLOCK = 1u << 20;  // scratch bytes moved through a buffer at a time where they cannot be sent
+constexpr uint64_t ROOM_FACTOR = 64;     // space is asked for ahead only with this many times as much free
 
 #if !defined(QUENDAL_MALLOC_LOAD)
 constexpr size_t HUGE_PAGE = 2u << 20;  // the size of a transparent huge page
@@ -323,14 +326,31 @@ int OpenUnnamedScratch() {
     return fd;
 }
 
+}  // namespace
+
+bool MayAskSpaceAhead(int fd, uint64_t count) {
+#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
+    struct statfs system;
+    if (::fstatfs(fd, &system) != 0) return false;
+    if (system.f_type != EXT4_SUPER_MAGIC && system.f_type != TMPFS_MAGIC) return false;
+    const uint64_t free = static_cast<uint64_t>(system.f_bavail) * static_cast<uint64_t>(system.f_bsize);
+    return count <= free / ROOM_FACTOR;
+#else
+    (void)fd, (void)count;
+    return false;
+#endif
+}
+
+namespace {
+
 // Disk space for a regular file that grows by appends, asked for in steps
 // ahead of the writes (fallocate, the file's length kept as it is): on ext4
 // a write into blocks allocated already costs about a third less than one
 // for which the file system must first reserve them, and the PGN file is
 // the largest thing a scan writes. It changes no byte of the file; the
 // space past the end that the writes did not reach is given back when they
-// end. Where the system cannot (another file system, a full disk) or a
-// write fails, it stops asking.
+// end. Where it may not ask (MayAskSpaceAhead) or a write fails, it stops
+// asking.
 class SpaceAhead {
 public:
     // fd's writes go on from end, its length (negative: not a regular file).
@@ -347,7 +367,8 @@ public:
         if (fd_ < 0 || end_ + static_cast<int64_t>(count) <= reserved_) return;
         const int64_t from = reserved_ > end_ ? reserved_ : end_;
         const int64_t ask = static_cast<int64_t>(count > STEP ? count : STEP);
-        if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(ask)) != 0) {
+        if (!MayAskSpaceAhead(fd_, static_cast<uint64_t>(ask)) ||
+            ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(ask)) != 0) {
             fd_ = -1;
             return;
         }
@@ -669,7 +690,7 @@ ScratchCopy DataFile::CopyFrom(OutputFile& scratch, uint64_t from, size_t count,
 
 void DataFile::Reserve(uint64_t offset, uint64_t count) {
 #if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
-    if (handle_ >= 0 && count > 0) {
+    if (handle_ >= 0 && count > 0 && MayAskSpaceAhead(static_cast<int>(handle_), count)) {
         (void)::fallocate(static_cast<int>(handle_), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
                           static_cast<off_t>(count));
     }

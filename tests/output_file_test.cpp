@@ -11,6 +11,7 @@
 
 #include "platform/files.h"
 #include "scan_harness.h"
+#include "small_volume.h"
 
 namespace {
 
@@ -63,6 +64,23 @@ TEST(OutputFile, WritesEveryByteAndKeepsNoSpacePastTheEnd) {
         EXPECT_TRUE(ReadFileBytes(path) == expected);
         EXPECT_LT(BytesPastTheEnd(path), 1 << 20);
     }
+}
+
+// Space is asked for ahead only with far more free than that: on a nearly
+// full disk a file's space held ahead would take the room another file's
+// writes need. Here one file stays open after a little writing while a
+// second fills most of the volume.
+TEST(OutputFile, SpaceAheadNeverTakesTheRoomOfAnotherFile) {
+    SmallVolume volume("40m");
+    if (!volume.mounted()) GTEST_SKIP() << "a 40 MiB tmpfs cannot be mounted here: " << volume.refused();
+    OutputFile first, second;
+    ASSERT_TRUE(first.Open(volume.File("first.pgn").c_str(), true));
+    const std::string block(64 * 1024, 'g');
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(first.Write(block.data(), block.size()));  // 2.5 MiB, handed over
+    ASSERT_TRUE(second.Open(volume.File("second.pgn").c_str(), true));
+    for (int i = 0; i < 30 * 16; ++i) ASSERT_TRUE(second.Write(block.data(), block.size())) << i;  // 30 MiB
+    EXPECT_TRUE(second.Finish());
+    EXPECT_TRUE(first.Finish());
 }
 
 // The descriptors the process has open.
