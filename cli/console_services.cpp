@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "engine/text.h"
-#include "platform/files.h"
+#include "platform/space_ahead.h"
 
 extern char** environ;
 

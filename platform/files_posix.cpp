@@ -2,6 +2,7 @@
 #include "platform/files.h"
 #include "platform/fault_seam.h"
 #include "platform/heap_buffer.h"
+#include "platform/space_ahead.h"
 #include "platform/text_basics.h"
 #include "platform/threads.h"
 
