@@ -249,22 +249,27 @@ LoadStatus LoadWholeFile(const char* path, uint32_t reserve, LoadedFile& out) {
 
 namespace {
 
-// The one choke point of every write: all count bytes to fd, at offset or,
-// when offset is negative, at the file's position. False when they did not
-// all reach the file; the bytes that did are left.
-bool WriteAll(int fd, const char* path, const char* bytes, size_t count, int64_t offset = -1) {
-    const FileFault fault = InjectedFault(FileService::WRITE, path, count);
-    const size_t allowed = fault.Allowed(count);
+// All count bytes to fd, at offset or, when offset is negative, at the
+// file's position, past the failure seam (which the caller has asked).
+bool WriteBytes(int fd, const char* bytes, size_t count, int64_t offset) {
     size_t done = 0;
-    while (done < allowed) {
-        const ssize_t n = offset < 0 ? ::write(fd, bytes + done, allowed - done)
-                                     : ::pwrite(fd, bytes + done, allowed - done,
+    while (done < count) {
+        const ssize_t n = offset < 0 ? ::write(fd, bytes + done, count - done)
+                                     : ::pwrite(fd, bytes + done, count - done,
                                                 static_cast<off_t>(offset + static_cast<int64_t>(done)));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
     }
-    return !fault.fail;
+    return true;
+}
+
+// The one choke point of every write: all count bytes to fd, at offset or,
+// when offset is negative, at the file's position. False when they did not
+// all reach the file; the bytes that did are left.
+bool WriteAll(int fd, const char* path, const char* bytes, size_t count, int64_t offset = -1) {
+    const FileFault fault = InjectedFault(FileService::WRITE, path, count);
+    return WriteBytes(fd, bytes, fault.Allowed(count), offset) && !fault.fail;
 }
 
 // The check a close makes of what was written (a network file system may
@@ -356,8 +361,8 @@ class SpaceAhead {
 public:
     // fd's writes go on from end, its length (negative: not a regular file).
     void Start(int fd, int64_t end) {
-        fd_ = end >= 0 ? fd : -1;
-        file_ = fd_;
+        fd_ = fd;
+        asking_ = end >= 0;
         end_ = end;
         reserved_ = end;
         asked_ = false;
@@ -365,12 +370,12 @@ public:
     // Before a write of count bytes at the end.
     void Before(size_t count) {
 #if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
-        if (fd_ < 0 || end_ + static_cast<int64_t>(count) <= reserved_) return;
+        if (!asking_ || end_ + static_cast<int64_t>(count) <= reserved_) return;
         const int64_t from = reserved_ > end_ ? reserved_ : end_;
         const int64_t ask = static_cast<int64_t>(count > STEP ? count : STEP);
         if (!MayAskSpaceAhead(fd_, static_cast<uint64_t>(ask)) ||
             ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(ask)) != 0) {
-            fd_ = -1;
+            asking_ = false;
             return;
         }
         asked_ = true;
@@ -383,24 +388,24 @@ public:
         if (written) {
             end_ += static_cast<int64_t>(count);
         } else {
-            fd_ = -1;
+            asking_ = false;
         }
     }
     // The space asked for past the file's end given back: the file is cut
     // to the length it has, which frees the blocks after it.
     void GiveBack() {
         struct stat status;
-        if (asked_ && ::fstat(file_, &status) == 0 && S_ISREG(status.st_mode)) {
-            (void)::ftruncate(file_, status.st_size);
+        if (asked_ && ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode)) {
+            (void)::ftruncate(fd_, status.st_size);
         }
-        fd_ = -1;
+        asking_ = false;
         asked_ = false;
     }
 
 private:
     static constexpr size_t STEP = 16u << 20;
-    int fd_ = -1;           // the file space is asked for, or -1 once that has stopped
-    int file_ = -1;         // the file space is given back for
+    int fd_ = -1;
+    bool asking_ = false;   // space is still asked for (a regular file, nothing refused or failed)
     int64_t end_ = 0;       // where the next write goes
     int64_t reserved_ = 0;  // the end of the space asked for
     bool asked_ = false;    // some space was given
@@ -676,12 +681,8 @@ ScratchCopy DataFile::CopyFrom(OutputFile& scratch, uint64_t from, size_t count,
             if (ReadAt(scratchFd, block.data(), want, static_cast<size_t>(from + done)) != want) {
                 return ScratchCopy::READ_FAILED;
             }
-            for (size_t put = 0; put < want;) {
-                const ssize_t n = ::pwrite(fd, block.data() + put, want - put,
-                                           static_cast<off_t>(at + done + put));
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) return ScratchCopy::WRITE_FAILED;
-                put += static_cast<size_t>(n);
+            if (!WriteBytes(fd, block.data(), want, static_cast<int64_t>(at + done))) {
+                return ScratchCopy::WRITE_FAILED;
             }
             done += want;
         }
