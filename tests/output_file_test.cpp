@@ -114,7 +114,9 @@ TEST(OutputFile, ScratchFilesAreClosedAside) {
     while (OpenDescriptors() > before && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_EQ(OpenDescriptors(), before);
+    // At most as many as before: a scratch file of an earlier test may
+    // still have been closing when the count was taken.
+    EXPECT_LE(OpenDescriptors(), before);
 }
 
 }  // namespace
