@@ -1,12 +1,8 @@
 // The companion's console services.
 #include "cli/console_services.h"
 
-#include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
-#if defined(__linux__)
-#include <sys/sendfile.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -14,7 +10,7 @@
 #include <cstring>
 
 #include "engine/text.h"
-#include "platform/space_ahead.h"
+#include "platform/native_files.h"
 
 extern char** environ;
 
@@ -95,21 +91,17 @@ void ReportLines::Insert(size_t index, const char* line) {
 // Writes block to the file at offset at; a block that does not reach it
 // whole is kept, and its lines are read from here. A block holds whole lines.
 void ReportLines::WriteBlock(const std::vector<char>& block, uint64_t at) {
-#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
     // The file's space is asked for ahead of the writes, which then cost
     // less (on ext4 about a third); the file goes when it is closed, and
     // its space with it.
     if (!noSpace_ && at + block.size() > reserved_) {
         const uint64_t from = reserved_ > at ? reserved_ : at;
-        if (MayAskSpaceAhead(fileno(file_), SPACE_STEP) &&
-            ::fallocate(fileno(file_), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
-                        static_cast<off_t>(SPACE_STEP)) == 0) {
+        if (AskSpaceAhead(fileno(file_), from, SPACE_STEP)) {
             reserved_ = from + SPACE_STEP;
         } else {
             noSpace_ = true;
         }
     }
-#endif
     const char* bytes = block.data();
     size_t count = block.size();
     while (count > 0) {
@@ -246,25 +238,11 @@ void ReportLines::Fetch(size_t index, std::string& text) {
 // goes the usual way, which also finds a write that fails. printed is
 // cleared when what waited in out's buffer could not be written.
 uint64_t ReportLines::Send(std::FILE* out, uint64_t from, uint64_t to, bool& printed) {
-#if defined(__linux__)
     if (std::fflush(out) != 0) {
         printed = false;
         return from;
     }
-    off_t at = static_cast<off_t>(from);
-    while (static_cast<uint64_t>(at) < to) {
-        const uint64_t left = to - static_cast<uint64_t>(at);
-        const ssize_t n = ::sendfile(fileno(out), fileno(file_), &at, left < SEND_MOST ? left : SEND_MOST);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-    }
-    return static_cast<uint64_t>(at);
-#else
-    (void)out;
-    (void)to;
-    (void)printed;
-    return from;
-#endif
+    return from + SendBytes(fileno(file_), from, fileno(out), static_cast<size_t>(to - from));
 }
 
 // The lines are gathered into blocks, and a run of lines that follow one

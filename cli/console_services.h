@@ -58,7 +58,6 @@ private:
     // A pointer to length bytes at offset in the file, or null on a failed read.
     const char* Bytes(uint64_t offset, size_t length);
     uint64_t Send(std::FILE* out, uint64_t from, uint64_t to, bool& printed);
-    static constexpr uint64_t SEND_MOST = 1u << 30;  // bytes asked of one sendfile call
 
     // In blocks rather than one array, so that a list of a million lines
     // grows without holding the old array and its copy at once.

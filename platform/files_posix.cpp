@@ -2,7 +2,7 @@
 #include "platform/files.h"
 #include "platform/fault_seam.h"
 #include "platform/heap_buffer.h"
-#include "platform/space_ahead.h"
+#include "platform/native_files.h"
 #include "platform/text_basics.h"
 #include "platform/threads.h"
 
@@ -334,16 +334,34 @@ int OpenUnnamedScratch() {
 
 }  // namespace
 
-bool MayAskSpaceAhead(int fd, uint64_t count) {
+bool AskSpaceAhead(int fd, uint64_t from, uint64_t count) {
 #if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
     struct statfs system;
-    if (::fstatfs(fd, &system) != 0) return false;
+    if (count == 0 || ::fstatfs(fd, &system) != 0) return false;
     if (system.f_type != EXT4_SUPER_MAGIC && system.f_type != TMPFS_MAGIC) return false;
     const uint64_t free = static_cast<uint64_t>(system.f_bavail) * static_cast<uint64_t>(system.f_bsize);
-    return count <= free / ROOM_FACTOR;
+    return count <= free / ROOM_FACTOR &&
+           ::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(count)) == 0;
 #else
-    (void)fd, (void)count;
+    (void)fd, (void)from, (void)count;
     return false;
+#endif
+}
+
+size_t SendBytes(int fromFd, uint64_t from, int toFd, size_t count) {
+#if defined(__linux__)
+    off_t in = static_cast<off_t>(from);
+    size_t sent = 0;
+    while (sent < count) {
+        const ssize_t n = ::sendfile(toFd, fromFd, &in, count - sent);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        sent += static_cast<size_t>(n);
+    }
+    return sent;
+#else
+    (void)fromFd, (void)from, (void)toFd, (void)count;
+    return 0;
 #endif
 }
 
@@ -355,7 +373,7 @@ namespace {
 // for which the file system must first reserve them, and the PGN file is
 // the largest thing a scan writes. It changes no byte of the file; the
 // space past the end that the writes did not reach is given back when they
-// end. Where it may not ask (MayAskSpaceAhead) or a write fails, it stops
+// end. Where it is not given (AskSpaceAhead) or a write fails, it stops
 // asking.
 class SpaceAhead {
 public:
@@ -369,20 +387,15 @@ public:
     }
     // Before a write of count bytes at the end.
     void Before(size_t count) {
-#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
         if (!asking_ || end_ + static_cast<int64_t>(count) <= reserved_) return;
         const int64_t from = reserved_ > end_ ? reserved_ : end_;
         const int64_t ask = static_cast<int64_t>(count > STEP ? count : STEP);
-        if (!MayAskSpaceAhead(fd_, static_cast<uint64_t>(ask)) ||
-            ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from), static_cast<off_t>(ask)) != 0) {
+        if (!AskSpaceAhead(fd_, static_cast<uint64_t>(from), static_cast<uint64_t>(ask))) {
             asking_ = false;
             return;
         }
         asked_ = true;
         reserved_ = from + ask;
-#else
-        (void)count;
-#endif
     }
     void After(bool written, size_t count) {
         if (written) {
@@ -632,32 +645,6 @@ bool DataFile::Write(uint64_t offset, const void* bytes, size_t count) {
                                     static_cast<int64_t>(offset));
 }
 
-namespace {
-
-// Sends count bytes of fromFd, from its offset from on, to toFd at offset
-// at, in the system (sendfile): the bytes sent, fewer where it stopped (a
-// file system that cannot send, a failure), which the caller writes the
-// usual way.
-size_t SendAt(int fromFd, uint64_t from, int toFd, uint64_t at, size_t count) {
-#if defined(__linux__)
-    if (::lseek(toFd, static_cast<off_t>(at), SEEK_SET) != static_cast<off_t>(at)) return 0;
-    off_t in = static_cast<off_t>(from);
-    size_t sent = 0;
-    while (sent < count) {
-        const ssize_t n = ::sendfile(toFd, fromFd, &in, count - sent);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        sent += static_cast<size_t>(n);
-    }
-    return sent;
-#else
-    (void)fromFd, (void)from, (void)toFd, (void)at, (void)count;
-    return 0;
-#endif
-}
-
-}  // namespace
-
 ScratchCopy DataFile::CopyFrom(OutputFile& scratch, uint64_t from, size_t count, uint64_t at) {
     const int scratchFd = static_cast<int>(scratch.handle_);
     if (scratchFd < 0 || !scratch.finished_ || InjectedFault(FileService::READ, scratch.path_, count).fail) {
@@ -672,7 +659,10 @@ ScratchCopy DataFile::CopyFrom(OutputFile& scratch, uint64_t from, size_t count,
     const FileFault fault = InjectedFault(FileService::WRITE, path_, count);
     const size_t allowed = fault.Allowed(count);
     const int fd = static_cast<int>(handle_);
-    size_t done = fd >= 0 ? SendAt(scratchFd, from, fd, at, allowed) : 0;
+    size_t done = 0;
+    if (fd >= 0 && ::lseek(fd, static_cast<off_t>(at), SEEK_SET) == static_cast<off_t>(at)) {
+        done = SendBytes(scratchFd, from, fd, allowed);
+    }
     if (done < allowed) {
         // The rest through a buffer, as ReadBack and Write would move it.
         std::vector<char> block(allowed - done < COPY_BLOCK ? allowed - done : COPY_BLOCK);
@@ -691,14 +681,7 @@ ScratchCopy DataFile::CopyFrom(OutputFile& scratch, uint64_t from, size_t count,
 }
 
 void DataFile::Reserve(uint64_t offset, uint64_t count) {
-#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
-    if (handle_ >= 0 && count > 0 && MayAskSpaceAhead(static_cast<int>(handle_), count)) {
-        (void)::fallocate(static_cast<int>(handle_), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
-                          static_cast<off_t>(count));
-    }
-#else
-    (void)offset, (void)count;
-#endif
+    if (handle_ >= 0) (void)AskSpaceAhead(static_cast<int>(handle_), offset, count);
 }
 
 int64_t DataFile::Length() {
