@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,10 +15,21 @@
 namespace {
 
 // Copies the Subject line after "subject:" up to its line end, cut at the
-// field's size and at the text's end.
-void CopySubjectLine(const char* from, char (&line)[256]) {
+// field's size and at the text's end (end, the NUL that ends the in-box text,
+// or a NUL before it). Eight bytes at a time where eight lie before end.
+void CopySubjectLine(const char* from, const char* end, char (&line)[256]) {
+    const size_t most = sizeof line - 1;
+    const size_t room = from < end ? static_cast<size_t>(end - from) : 0;
+    const size_t words = room < most ? room : most;
     size_t n = 0;
-    while (n < sizeof line - 1 && from[n] != '\0' && from[n] != '\r' && from[n] != '\n') {
+    while (n + 8 <= words) {
+        const uint64_t v = Load8(from + n);
+        const uint64_t stops = FirstZeroBytes(v) | FirstZeroBytes(v ^ Every('\r')) | FirstZeroBytes(v ^ Every('\n'));
+        if (stops != 0) break;
+        std::memcpy(line + n, from + n, 8);
+        n += 8;
+    }
+    while (n < most && from[n] != '\0' && from[n] != '\r' && from[n] != '\n') {
         line[n] = from[n];
         ++n;
     }
@@ -96,7 +108,7 @@ TurnEnd LoopTurn(const Preferences& prefs, const ScanRun& run, ScanLandmarks& la
     if (afterSubject == nullptr) return TURN_LAST;
     if (!effects.Takes(cursor, afterSubject)) return TURN_DECLINED;
     effects.Scanned();
-    CopySubjectLine(afterSubject, msg.subjectLine);
+    CopySubjectLine(afterSubject, run.mailboxEnd, msg.subjectLine);
     msg.resumeAt = cursor = afterSubject;
     msg.lowestRead = afterSubject;
     if (prefs.subjectText[0] == '\0' ||
@@ -200,6 +212,10 @@ struct LoopStep {
 };
 
 struct PartGame {
+    // Made in its place with nothing cleared first: PrepareGame and TallyOf
+    // set every field that is read (a game a part makes is one of hundreds
+    // of thousands).
+    PartGame() {}
     PreparedGame game;
     GameTally tally;
 };

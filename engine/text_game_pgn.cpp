@@ -76,8 +76,6 @@ inline uint64_t ZeroBytes(uint64_t v) {
     return ~(((v & low7) + low7) | v | low7);
 }
 
-inline uint64_t Every(unsigned char byte) { return 0x0101010101010101ULL * byte; }
-
 // 0x80 in each of the eight bytes of v that is part of a word: above 0x20
 // (bytes of 0x80 and more all are) and not 0x7F.
 inline uint64_t WordBytes(uint64_t v) {

@@ -41,6 +41,9 @@ inline uint64_t FirstZeroBytes(uint64_t v) {
     return (v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL;
 }
 
+// The byte value in each of eight bytes.
+inline uint64_t Every(unsigned char byte) { return 0x0101010101010101ULL * byte; }
+
 // The eight bytes of v with each of A-Z made a-z, as FoldByte makes them,
 // and every other byte as it is.
 inline uint64_t FoldLetters8(uint64_t v) {

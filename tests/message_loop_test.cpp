@@ -264,6 +264,34 @@ TEST(MessageLoop, SplitScanEqualsTheOneThreadScanOnBuiltInBoxes) {
     }
 }
 
+// The Subject text is looked for in the Subject line as far as its line
+// end, and in no more than its first 255 characters after "subject:": a
+// text that ends at the 255th is found, one running on past it is not, and one on the next
+// line is not. Lines of every length around the 8 bytes the copy takes at
+// a time, on one thread and in parts.
+TEST(MessageLoop, TheSubjectTextCountsInTheSubjectLineAlone) {
+    const Prefs needle{"needle", MAIL_EUDORA, 0, 1, 0, "needle"};
+    auto mail = [](const std::string& subject, const std::string& nextLine) {
+        return Crlf("From a-b Mon Jan 05 09:06:00 1998\nReturn-path: <a@b>\nSubject: " + subject + "\n" +
+                    nextLine + "\n\n") +
+               PgnGame("boris", "anna", "0-1", "1. d4 d5 0-1");
+    };
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 20; ++n) lengths.push_back(n);
+    for (size_t n = 240; n <= 252; ++n) lengths.push_back(n);
+    for (size_t n : lengths) {
+        const bool inside = 1 + n + 6 <= 255;  // the line begins with the blank after "Subject:"
+        const std::string there = mail(std::string(n, 'x') + "needle", "X-Note: plain");
+        const std::string below = mail(std::string(n, 'x'), "X-Note: needle");
+        for (const Split& split : {Split{0, 0}, Split{2, 7}}) {
+            const std::string what = std::to_string(n) + " bytes before, " + std::to_string(split.threads) + " threads";
+            EXPECT_EQ(Scan(there, needle, split).counters.gamesFound, inside ? 1 : 0) << what;
+            EXPECT_EQ(Scan(below, needle, split).counters.gamesFound, 0) << what << ", on the next line";
+            EXPECT_EQ(Scan(there + below + there, needle, split).counters.gamesFound, inside ? 2 : 0) << what;
+        }
+    }
+}
+
 // The built in-boxes make the loop do turns of its own where a part's
 // steps cannot be taken over, and take over the rest.
 TEST(MessageLoop, TheLoopRedoesWhereAPartMayDiffer) {
