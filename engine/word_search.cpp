@@ -159,6 +159,15 @@ void WordSearch::MakeBucketTable() {
             bucketsOf_[part][value] = buckets;
         }
     }
+    // A bucket that holds one word of one byte and nothing else lets only
+    // that byte through (in either case, for a letter).
+    for (signed char& word : soloWord_) word = -1;
+    for (unsigned b = 0; b < 8; ++b) {
+        const uint32_t words = bucketWords_[b];
+        if (words == 0 || (words & (words - 1)) != 0) continue;
+        const unsigned i = static_cast<unsigned>(__builtin_ctz(words));
+        if (length_[i] == 1) soloWord_[1u << b] = static_cast<signed char>(i);
+    }
 }
 
 void WordSearch::MarkPair(unsigned char first, bool anySecond, unsigned char second, unsigned char bit) {
@@ -223,11 +232,14 @@ struct Avx2Filter {
         return _mm256_and_si256(_mm256_and_si256(b0, b1), buckets);
     }
     // buckets: a byte in every lane with the bits of the buckets whose words
-    // are still wanted.
+    // are still wanted. Each start's bits of the buckets it passes go to
+    // lanes[0 .. 32).
     QUENDAL_AVX2_CODE __attribute__((always_inline)) inline uint32_t Block(const unsigned char* p, __m256i buckets,
-                                                                           uint32_t* nul) const {
+                                                                           uint32_t* nul, unsigned char* lanes) const {
         __m256i x0;
-        const __m256i none = _mm256_cmpeq_epi8(Passing(p, buckets, &x0), zero);
+        const __m256i passing = Passing(p, buckets, &x0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), passing);
+        const __m256i none = _mm256_cmpeq_epi8(passing, zero);
         uint32_t mask = ~static_cast<uint32_t>(_mm256_movemask_epi8(none));
         *nul = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x0, zero)));
         if (*nul != 0) mask &= (1u << __builtin_ctz(*nul)) - 1u;
@@ -266,6 +278,7 @@ QUENDAL_AVX2_FORM const unsigned char* WordSearch::ScanAvx2(
     // filtered again for it.
     uint32_t bucketsFor = wanted;
     __m256i buckets = _mm256_set1_epi8(static_cast<char>(WantedBuckets(wanted)));
+    alignas(32) unsigned char lanes[WIDTH];
     while (wanted != 0) {
         if (wanted != bucketsFor) {
             bucketsFor = wanted;
@@ -283,17 +296,17 @@ QUENDAL_AVX2_FORM const unsigned char* WordSearch::ScanAvx2(
             block = end - WIDTH - 1;
             done = (1u << (p - block)) - 1u;  // 1 to 31 starts: end - p is 2 to 32
         }
-        uint32_t mask = filter.Block(block, buckets, &nul) & ~done;
+        uint32_t mask = filter.Block(block, buckets, &nul, lanes) & ~done;
         const bool quiet = mask == 0;
         while (mask != 0 && wanted != 0) {
             const unsigned lane = static_cast<unsigned>(__builtin_ctz(mask));
-            tryAt(block + lane);
+            tryAt(block + lane, soloWord_[lanes[lane]]);
             mask &= mask - 1;
             if ((wanted & ~bucketsFor) != 0) {
                 bucketsFor = wanted;
                 buckets = _mm256_set1_epi8(static_cast<char>(WantedBuckets(wanted)));
                 uint32_t ignored;
-                mask = filter.Block(block, buckets, &ignored) & ~((2u << lane) - 1u);
+                mask = filter.Block(block, buckets, &ignored, lanes) & ~((2u << lane) - 1u);
             }
         }
         // A NUL among the starts done already ended an earlier block, so one
@@ -363,7 +376,7 @@ QUENDAL_SSE2_FORM const unsigned char* WordSearch::ScanSse2(
             if (nul != 0) mask &= (1u << __builtin_ctz(nul)) - 1u;
             while (mask != 0 && wanted != 0 && !again) {
                 const unsigned lane = static_cast<unsigned>(__builtin_ctz(mask));
-                tryAt(p + lane);
+                tryAt(p + lane, -1);
                 mask &= mask - 1;
                 lanesDone = (2u << lane) - 1u;
                 again = (wanted & ~filteredFor) != 0;
@@ -383,7 +396,13 @@ bool WordSearch::Scan(const unsigned char* start, const unsigned char* end, uint
     // The words at position at, in table order, while any is still wanted;
     // only those whose first two bytes are there are compared in full. The
     // byte after a non-NUL byte is still inside the text (at worst its NUL).
-    auto tryAt = [&](const unsigned char* at) {
+    // solo: the word of one byte that the filter found there and is the only
+    // one that may begin there, or -1 (the filter did not tell).
+    auto tryAt = [&](const unsigned char* at, int solo) {
+        if (solo >= 0) {
+            if ((wanted >> solo & 1u) != 0) visit(static_cast<unsigned>(solo), at);
+            return;
+        }
         uint32_t ws = wordsByFirst_[FoldByte(at[0])] & wanted;
         if (ws == 0) return;
         ws &= wordsBySecond_[FoldByte(at[1])];
@@ -405,7 +424,7 @@ bool WordSearch::Scan(const unsigned char* start, const unsigned char* end, uint
         if (p == nullptr) return wanted != 0;
     }
 #endif
-    for (; wanted != 0 && p < end && *p != 0; ++p) tryAt(p);
+    for (; wanted != 0 && p < end && *p != 0; ++p) tryAt(p, -1);
     return wanted != 0 && p < end;
 }
 

@@ -101,6 +101,10 @@ private:
     // set in v << 8k, so that the buckets of the words wanted are four
     // look-ups (a scan makes them anew whenever the words wanted change).
     unsigned char bucketsOf_[4][256];
+    // soloWord_[1 << k]: the word of bucket k when that is its only word and
+    // it is one byte long (so a start that passes bucket k alone begins
+    // with it), else -1; -1 for every other value.
+    signed char soloWord_[256];
     void MakeBucketTable();
     // The bits of the buckets that hold a word of wanted.
     unsigned char WantedBuckets(uint32_t wanted) const {

@@ -47,6 +47,14 @@ const unsigned char ONE_BUCKET[MANY_COUNT] = {};
 const unsigned char SCATTERED[MANY_COUNT] = {0, 5, 2, 7, 4, 1, 6, 3, 0, 5, 2, 7, 4, 1, 6, 3,
                                              1, 2, 3, 4, 5, 6, 7, 0, 7, 6, 5, 4, 3, 2, 1, 0};
 
+// Buckets of the caller's that hold one word of one byte and nothing else
+// ("[", "*", "a"), beside buckets of longer words that begin with the same
+// byte: where a start passes the lone word's bucket alone, the filter
+// itself has told which word it is.
+const char* const LONE[] = {"[", "[White ", "[Result", "*", "**x", "1.", "a", "Ab"};
+constexpr size_t LONE_COUNT = sizeof LONE / sizeof LONE[0];
+const unsigned char LONE_BUCKETS[LONE_COUNT] = {0, 1, 2, 3, 4, 5, 6, 7};
+
 struct Table {
     const char* name;
     const char* const* words;
@@ -62,6 +70,7 @@ const Table TABLES[] = {
     {"many", MANY, MANY_COUNT, nullptr},
     {"many in one bucket", MANY, MANY_COUNT, ONE_BUCKET},
     {"many in scattered buckets", MANY, MANY_COUNT, SCATTERED},
+    {"one-byte words alone in their buckets", LONE, LONE_COUNT, LONE_BUCKETS},
 };
 
 std::string MixCase(std::string word, std::mt19937& rng) {
