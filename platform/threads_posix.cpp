@@ -3,6 +3,8 @@
 
 #include <sched.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -27,15 +29,33 @@ struct ThreadTeam::Shared {
     std::condition_variable done;  // the helpers of a call have all returned
     void (*work)(void*) = nullptr;
     void* context = nullptr;
-    unsigned long long call = 0;  // the number of the latest call
-    unsigned running = 0;         // helpers still in the latest call
+    std::atomic<unsigned long long> call{0};  // the number of the latest call
+    std::atomic<unsigned> running{0};         // helpers still in the latest call
     bool ending = false;
     std::vector<std::thread> helpers;
+
+    // Waits a little for ready() before the caller sleeps: a thread woken
+    // from sleep starts again only after a while (long on a virtual
+    // machine), and the team's calls follow one another closely.
+    template <class Ready>
+    static void SpinUntil(Ready ready) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(SPIN_US);
+        while (!ready()) {
+            if (std::chrono::steady_clock::now() >= until) return;
+            std::this_thread::yield();
+        }
+    }
+    static constexpr int SPIN_US = 200;
 
     void Serve() {
         unsigned long long served = 0;
         std::unique_lock<std::mutex> held(lock);
         for (;;) {
+            if (call == served) {
+                held.unlock();
+                SpinUntil([&] { return call != served; });
+                held.lock();
+            }
             wake.wait(held, [&] { return ending || call != served; });
             if (ending) return;
             served = call;
@@ -94,6 +114,7 @@ void ThreadTeam::Wait() {
     work_ = nullptr;
     work(context_);
     if (shared_ == nullptr || shared_->helpers.empty()) return;
+    Shared::SpinUntil([&] { return shared_->running == 0; });
     std::unique_lock<std::mutex> held(shared_->lock);
     shared_->done.wait(held, [&] { return shared_->running == 0; });
 }

@@ -2,6 +2,8 @@
 // the address space is wanted for the in-box.
 #include <windows.h>
 
+#include <atomic>
+
 #include "platform/threads.h"
 
 namespace {
@@ -26,16 +28,38 @@ struct ThreadTeam::Shared {
     CONDITION_VARIABLE done = CONDITION_VARIABLE_INIT;  // the helpers of a call have all returned
     void (*work)(void*) = nullptr;
     void* context = nullptr;
-    unsigned long long call = 0;  // the number of the latest call
-    unsigned running = 0;         // helpers still in the latest call
+    std::atomic<unsigned> call{0};     // the number of the latest call
+    std::atomic<unsigned> running{0};  // helpers still in the latest call
     bool ending = false;
     HANDLE helpers[MOST_THREADS] = {};
     DWORD started = 0;
 
+    // Waits a little for ready() before the caller sleeps: a thread woken
+    // from sleep starts again only after a while, and the team's calls
+    // follow one another closely.
+    template <class Ready>
+    static void SpinUntil(Ready ready) {
+        LARGE_INTEGER now, frequency;
+        QueryPerformanceFrequency(&frequency);
+        QueryPerformanceCounter(&now);
+        const LONGLONG until = now.QuadPart + frequency.QuadPart / (1000000 / SPIN_US);
+        while (!ready()) {
+            QueryPerformanceCounter(&now);
+            if (now.QuadPart >= until) return;
+            SwitchToThread();
+        }
+    }
+    static constexpr int SPIN_US = 200;
+
     void Serve() {
-        unsigned long long served = 0;
+        unsigned served = 0;
         AcquireSRWLockExclusive(&lock);
         for (;;) {
+            if (call == served) {
+                ReleaseSRWLockExclusive(&lock);
+                SpinUntil([&] { return call != served; });
+                AcquireSRWLockExclusive(&lock);
+            }
             while (!ending && call == served) SleepConditionVariableSRW(&wake, &lock, INFINITE, 0);
             if (ending) break;
             served = call;
@@ -99,6 +123,7 @@ void ThreadTeam::Wait() {
     work_ = nullptr;
     work(context_);
     if (shared_ == nullptr || shared_->started == 0) return;
+    Shared::SpinUntil([&] { return shared_->running == 0; });
     AcquireSRWLockExclusive(&shared_->lock);
     while (shared_->running > 0) SleepConditionVariableSRW(&shared_->done, &shared_->lock, INFINITE, 0);
     ReleaseSRWLockExclusive(&shared_->lock);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/threads.h"
@@ -50,6 +52,55 @@ TEST(ThreadTeam, EachRunIsWholeBeforeItReturns) {
                 ASSERT_EQ(items.callers.load(), threads > 1 ? threads : 1u);
             }
             team.Wait();  // nothing started: returns at once
+        }
+    }
+}
+
+// As TakeItems, but the team's own threads take their time over the first
+// item they take, and the caller begins only once one of them has: the
+// call lasts longer than the caller waits for it without sleeping.
+std::thread::id CALLER;
+std::atomic<bool> HELPER_TOOK{false};
+
+void TakeItemsSlowly(void* context) {
+    Items& items = *static_cast<Items*>(context);
+    items.callers.fetch_add(1);
+    const bool caller = std::this_thread::get_id() == CALLER;
+    if (caller) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!HELPER_TOOK && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    }
+    bool first = !caller;
+    for (size_t i; (i = items.next.fetch_add(1)) < items.marks.size();) {
+        if (first) {
+            HELPER_TOOK = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        first = false;
+        items.marks[i] = items.call;
+    }
+}
+
+// Calls that come after a pause, when the team's threads have gone to
+// sleep, and calls that take long, for which the caller sleeps: each is
+// whole when Wait returns, on every thread.
+TEST(ThreadTeam, CallsAfterAPauseAndLongCallsAreWhole) {
+    for (unsigned threads : {2u, 3u}) {
+        SCOPED_TRACE(threads);
+        CALLER = std::this_thread::get_id();
+        ThreadTeam team(threads);
+        Items items;
+        items.marks.assign(64, 0);
+        for (int call = 1; call <= 12; ++call) {
+            if (call % 2 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            items.call = call;
+            items.next = 0;
+            items.callers = 0;
+            HELPER_TOOK = false;
+            team.Start(call % 3 == 0 ? TakeItemsSlowly : TakeItems, &items);
+            team.Wait();
+            for (int mark : items.marks) ASSERT_EQ(mark, call);
+            ASSERT_EQ(items.callers.load(), threads);
         }
     }
 }
