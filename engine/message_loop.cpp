@@ -15,14 +15,14 @@
 namespace {
 
 // Copies the Subject line after "subject:" up to its line end, cut at the
-// field's size and at the text's end (end, the NUL that ends the in-box text,
-// or a NUL before it). Eight bytes at a time where eight lie before end.
+// field's size and at the first NUL (end is the in-box text's end, where its
+// NUL lies). Eight bytes at a time while all eight lie before end.
 void CopySubjectLine(const char* from, const char* end, char (&line)[256]) {
     const size_t most = sizeof line - 1;
     const size_t room = from < end ? static_cast<size_t>(end - from) : 0;
-    const size_t words = room < most ? room : most;
+    const size_t byWords = room < most ? room : most;  // the bytes that may be taken eight at a time
     size_t n = 0;
-    while (n + 8 <= words) {
+    while (n + 8 <= byWords) {
         const uint64_t v = Load8(from + n);
         const uint64_t stops = FirstZeroBytes(v) | FirstZeroBytes(v ^ Every('\r')) | FirstZeroBytes(v ^ Every('\n'));
         if (stops != 0) break;
