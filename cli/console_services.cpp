@@ -42,12 +42,12 @@ void ReportLines::Clear() {
     cache_.clear();
     cacheOffset_ = 0;
     fileSize_ = 0;
-    reserved_ = 0;
     if (file_ != nullptr && ::ftruncate(fileno(file_), 0) != 0) {
         // The old bytes stay unread; a new file keeps the offsets simple.
         std::fclose(file_);
         file_ = nullptr;
     }
+    if (file_ != nullptr) space_.Start(fileno(file_), 0);
 }
 
 uint64_t ReportLines::Keep(const char* line) {
@@ -64,6 +64,7 @@ bool ReportLines::OpenFile() {
         return false;
     }
     pending_.reserve(BLOCK);
+    space_.Start(fileno(file_), 0);
     return true;
 }
 
@@ -91,17 +92,9 @@ void ReportLines::Insert(size_t index, const char* line) {
 // Writes block to the file at offset at; a block that does not reach it
 // whole is kept, and its lines are read from here. A block holds whole lines.
 void ReportLines::WriteBlock(const std::vector<char>& block, uint64_t at) {
-    // The file's space is asked for ahead of the writes, which then cost
-    // less (on ext4 about a third); the file goes when it is closed, and
-    // its space with it.
-    if (!noSpace_ && at + block.size() > reserved_) {
-        const uint64_t from = reserved_ > at ? reserved_ : at;
-        if (AskSpaceAhead(fileno(file_), from, SPACE_STEP)) {
-            reserved_ = from + SPACE_STEP;
-        } else {
-            noSpace_ = true;
-        }
-    }
+    // The file's space is asked for ahead of the writes, which go one after
+    // another; the file goes when it is closed, and its space with it.
+    space_.Before(block.size());
     const char* bytes = block.data();
     size_t count = block.size();
     while (count > 0) {
@@ -111,6 +104,7 @@ void ReportLines::WriteBlock(const std::vector<char>& block, uint64_t at) {
         bytes += n;
         count -= static_cast<size_t>(n);
     }
+    space_.After(count == 0, block.size());
     if (count == 0) return;
     std::lock_guard<std::mutex> held(lock_);
     unwritten_.emplace_back(at, block);

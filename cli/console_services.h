@@ -15,6 +15,7 @@
 
 #include "engine/shell_services.h"
 #include "engine/state.h"
+#include "platform/native_files.h"
 
 // The report list of a large in-box has one line per game: hundreds of
 // thousands of them. So that they do not add to the in-box in memory, the
@@ -82,11 +83,8 @@ private:
     std::vector<char> written_;  // the block being written, at writtenAt_
     uint64_t writtenAt_ = 0;
     bool writing_ = false;       // the thread has written_ to write
-    // The file's space asked for ahead, up to reserved_, by whoever writes
-    // its blocks; noSpace_: the system gave none.
-    static constexpr uint64_t SPACE_STEP = 16u << 20;
-    uint64_t reserved_ = 0;
-    bool noSpace_ = false;
+    // The file's space asked for ahead, by whoever writes its blocks.
+    SpaceAhead space_;
     bool stop_ = false;          // the thread ends
 };
 

@@ -365,66 +365,42 @@ size_t SendBytes(int fromFd, uint64_t from, int toFd, size_t count) {
 #endif
 }
 
-namespace {
+void SpaceAhead::Start(int fd, int64_t end) {
+    fd_ = fd;
+    asking_ = end >= 0;
+    end_ = end;
+    reserved_ = end;
+    asked_ = false;
+}
 
-// Disk space for a regular file that grows by appends, asked for in steps
-// ahead of the writes (fallocate, the file's length kept as it is): on ext4
-// a write into blocks allocated already costs about a third less than one
-// for which the file system must first reserve them, and the PGN file is
-// the largest thing a scan writes. It changes no byte of the file; the
-// space past the end that the writes did not reach is given back when they
-// end. Where it is not given (AskSpaceAhead) or a write fails, it stops
-// asking.
-class SpaceAhead {
-public:
-    // fd's writes go on from end, its length (negative: not a regular file).
-    void Start(int fd, int64_t end) {
-        fd_ = fd;
-        asking_ = end >= 0;
-        end_ = end;
-        reserved_ = end;
-        asked_ = false;
-    }
-    // Before a write of count bytes at the end.
-    void Before(size_t count) {
-        if (!asking_ || end_ + static_cast<int64_t>(count) <= reserved_) return;
-        const int64_t from = reserved_ > end_ ? reserved_ : end_;
-        const int64_t ask = static_cast<int64_t>(count > STEP ? count : STEP);
-        if (!AskSpaceAhead(fd_, static_cast<uint64_t>(from), static_cast<uint64_t>(ask))) {
-            asking_ = false;
-            return;
-        }
-        asked_ = true;
-        reserved_ = from + ask;
-    }
-    void After(bool written, size_t count) {
-        if (written) {
-            end_ += static_cast<int64_t>(count);
-        } else {
-            asking_ = false;
-        }
-    }
-    // The space asked for past the file's end given back: the file is cut
-    // to the length it has, which frees the blocks after it.
-    void GiveBack() {
-        struct stat status;
-        if (asked_ && ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode)) {
-            (void)::ftruncate(fd_, status.st_size);
-        }
+void SpaceAhead::Before(size_t count) {
+    if (!asking_ || end_ + static_cast<int64_t>(count) <= reserved_) return;
+    const int64_t from = reserved_ > end_ ? reserved_ : end_;
+    const int64_t ask = static_cast<int64_t>(count > STEP ? count : STEP);
+    if (!AskSpaceAhead(fd_, static_cast<uint64_t>(from), static_cast<uint64_t>(ask))) {
         asking_ = false;
-        asked_ = false;
+        return;
     }
+    asked_ = true;
+    reserved_ = from + ask;
+}
 
-private:
-    static constexpr size_t STEP = 16u << 20;
-    int fd_ = -1;
-    bool asking_ = false;   // space is still asked for (a regular file, nothing refused or failed)
-    int64_t end_ = 0;       // where the next write goes
-    int64_t reserved_ = 0;  // the end of the space asked for
-    bool asked_ = false;    // some space was given
-};
+void SpaceAhead::After(bool written, size_t count) {
+    if (written) {
+        end_ += static_cast<int64_t>(count);
+    } else {
+        asking_ = false;
+    }
+}
 
-}  // namespace
+void SpaceAhead::GiveBack() {
+    struct stat status;
+    if (asked_ && ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode)) {
+        (void)::ftruncate(fd_, status.st_size);
+    }
+    asking_ = false;
+    asked_ = false;
+}
 
 // A full buffer is handed to a thread of its own that writes it while the
 // scan fills the other one; the file gets the same bytes in the same order,
