@@ -22,6 +22,7 @@ constexpr auto LIVE_INTERVAL = std::chrono::milliseconds(100);
 }  // namespace
 
 ReportLines::~ReportLines() {
+    WaitForPrint();
     if (writer_.joinable()) {
         {
             std::lock_guard<std::mutex> held(lock_);
@@ -34,6 +35,7 @@ ReportLines::~ReportLines() {
 }
 
 void ReportLines::Clear() {
+    WaitForPrint();
     pending_.clear();
     Settle();
     entries_.clear();
@@ -69,6 +71,7 @@ bool ReportLines::OpenFile() {
 }
 
 void ReportLines::Append(const char* line) {
+    WaitForPrint();
     const size_t length = std::strlen(line);
     if (length > LENGTH_MASK || !OpenFile()) {
         entries_.push_back(Keep(line));
@@ -85,6 +88,7 @@ void ReportLines::Append(const char* line) {
 }
 
 void ReportLines::Insert(size_t index, const char* line) {
+    WaitForPrint();
     if (index > entries_.size()) index = entries_.size();
     entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(index), Keep(line));
 }
@@ -204,6 +208,7 @@ void ReportLines::Fetch(size_t index, char* text, size_t size) {
     const size_t length = static_cast<size_t>(entry & LENGTH_MASK);
     const size_t n = length < size - 1 ? length : size - 1;
     if (n == 0) return;
+    std::lock_guard<std::mutex> fetching(fetchLock_);
     const char* bytes = Bytes(entry >> 24, n);
     if (bytes == nullptr) return;
     std::memcpy(text, bytes, n);
@@ -220,6 +225,7 @@ void ReportLines::Fetch(size_t index, std::string& text) {
     }
     const size_t length = static_cast<size_t>(entry & LENGTH_MASK);
     if (length == 0) return;
+    std::lock_guard<std::mutex> fetching(fetchLock_);
     const char* bytes = Bytes(entry >> 24, length);
     if (bytes != nullptr) text.assign(bytes, length);
 }
@@ -245,6 +251,11 @@ uint64_t ReportLines::Send(std::FILE* out, uint64_t from, uint64_t to, bool& pri
 // never reached the file (or one that cannot be read back) is printed line
 // by line, as Fetch gives them.
 void ReportLines::Print(std::FILE* out) {
+    WaitForPrint();
+    PrintLines(out);
+}
+
+void ReportLines::PrintLines(std::FILE* out) {
     Settle();
     std::string block;
     bool printed = true;
@@ -257,6 +268,7 @@ void ReportLines::Print(std::FILE* out) {
         block.clear();
     };
     std::string line;
+    std::vector<char> read;
     for (size_t i = 0; i < entries_.size() && printed;) {
         const uint64_t entry = entries_[i];
         if (entry & IN_MEMORY || !unwritten_.empty()) {
@@ -275,16 +287,17 @@ void ReportLines::Print(std::FILE* out) {
         }
         putBlock(true);
         uint64_t at = printed ? Send(out, from, to, printed) : from;
-        cache_.resize(BLOCK);
+        // A buffer of its own: the lines may be fetched (into cache_) while
+        // this prints.
+        if (at < to) read.resize(BLOCK);
         while (at < to && printed) {
             const size_t want = to - at < BLOCK ? static_cast<size_t>(to - at) : BLOCK;
-            const ssize_t n = ::pread(fileno(file_), cache_.data(), want, static_cast<off_t>(at));
+            const ssize_t n = ::pread(fileno(file_), read.data(), want, static_cast<off_t>(at));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
-            print(cache_.data(), static_cast<size_t>(n));
+            print(read.data(), static_cast<size_t>(n));
             at += static_cast<uint64_t>(n);
         }
-        cache_.clear();  // its bytes are no longer those at cacheOffset_
         if (!printed) break;
         if (at == to) {
             i = next;
@@ -308,9 +321,28 @@ void ReportLines::Print(std::FILE* out) {
     std::fflush(out);
 }
 
+void ReportLines::PrintAhead(std::FILE* out) {
+    WaitForPrint();
+    // Every line is in the file (or kept) before the thread starts, so that
+    // neither it nor a fetch meanwhile has any writing left to start.
+    Settle();
+    try {
+        printer_ = std::thread([this, out] { PrintLines(out); });
+    } catch (...) {
+        PrintLines(out);
+    }
+}
+
+void ReportLines::WaitForPrint() {
+    if (printer_.joinable()) printer_.join();
+}
+
 ConsoleServices::ConsoleServices(bool liveCounters) : live_(liveCounters) {}
 
-void ConsoleServices::ReportListEmpty() { lines_.Clear(); }
+void ConsoleServices::ReportListEmpty() {
+    lines_.Clear();
+    printedAhead_ = false;
+}
 
 void ConsoleServices::ReportListAppend(const char* line) { lines_.Append(line); }
 
@@ -366,7 +398,19 @@ void ConsoleServices::DrawCounters(const ScanCounters& counters) {
     liveShown_ = true;
 }
 
-void ConsoleServices::PrintReport() { lines_.Print(stdout); }
+void ConsoleServices::ReportListComplete() {
+    lines_.PrintAhead(stdout);
+    printedAhead_ = true;
+}
+
+void ConsoleServices::PrintReport() {
+    if (printedAhead_) {
+        lines_.WaitForPrint();
+        printedAhead_ = false;
+        return;
+    }
+    lines_.Print(stdout);
+}
 
 void ConsoleServices::PrintCounters(const ScanCounters& counters) {
     ClearLiveLine();

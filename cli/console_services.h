@@ -41,6 +41,13 @@ public:
     // Every line to out, each followed by '\n', stopping at the first write
     // that fails.
     void Print(std::FILE* out);
+    // The same print on a thread of its own, from now on, so that it goes on
+    // while the caller writes its last files; the lines may be fetched
+    // meanwhile, and a change to them waits until the print is over. Where
+    // no thread can be had, the lines are printed here and now.
+    void PrintAhead(std::FILE* out);
+    // Waits for the print PrintAhead started, if one is going on.
+    void WaitForPrint();
 
 private:
     // An entry: bit 63 set, the index of a line in kept_; else the line's
@@ -56,9 +63,11 @@ private:
     void RunWriter();
     void FlushWrites();
     void Settle();  // every line appended is in the file or in unwritten_
-    // A pointer to length bytes at offset in the file, or null on a failed read.
+    // A pointer to length bytes at offset in the file, or null on a failed
+    // read. It points into cache_: fetchLock_ is held until it is read.
     const char* Bytes(uint64_t offset, size_t length);
     uint64_t Send(std::FILE* out, uint64_t from, uint64_t to, bool& printed);
+    void PrintLines(std::FILE* out);  // Print's work, on whichever thread prints
 
     // In blocks rather than one array, so that a list of a million lines
     // grows without holding the old array and its copy at once.
@@ -86,6 +95,11 @@ private:
     // The file's space asked for ahead, by whoever writes its blocks.
     SpaceAhead space_;
     bool stop_ = false;          // the thread ends
+
+    // The print that PrintAhead started, and the lock that keeps its fetches
+    // and the caller's from sharing cache_ at once.
+    std::thread printer_;
+    std::mutex fetchLock_;
 };
 
 // Writes a message of the tool on standard error as the companion shows
@@ -106,10 +120,14 @@ public:
     void DrawCounters(const ScanCounters& counters) override;
     void ExitCommand() override {}
     int StartProgram(const char* commandText) override;
+    // The list is whole: it is printed from now on, while the scan writes
+    // its last files.
+    void ReportListComplete() override;
 
     // After the scan: the report list to standard output, one line each
     // (stopping at the first that cannot be written), and the four counter
-    // lines to standard error.
+    // lines to standard error. A list that the scan said was whole has been
+    // printed by then (PrintReport waits for it) and is not printed again.
     void PrintReport();
     void PrintCounters(const ScanCounters& counters);
 
@@ -117,6 +135,7 @@ private:
     void ClearLiveLine();
 
     ReportLines lines_;
+    bool printedAhead_ = false;  // the list is printed, or being printed, since ReportListComplete
     bool live_;
     bool liveShown_ = false;
     std::chrono::steady_clock::time_point lastDraw_{};

@@ -127,6 +127,7 @@ void EndScan(const Preferences& prefs, QuendalState& state, ScanRun& run, Mailbo
     buffer.Release();
     run.mailbox = run.mailboxEnd = run.cursor = nullptr;
     InsertReportHead(prefs, state, run, shell);
+    shell.ReportListComplete();
     if (!pgnWritten) {
         run.pgnFile.Close();
         state.fileNotSaved = true;

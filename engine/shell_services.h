@@ -53,6 +53,14 @@ public:
     // the scan has returned.
     virtual void ReportListRedraw() = 0;
 
+    // The report list is whole: the scan neither adds nor inserts a line
+    // until the next scan empties it, though it still fetches lines (for
+    // the report list file). The scan calls it once the head is in, before
+    // it writes its last files, so that a front end that prints the list
+    // (the companion) can do so meanwhile. Front ends that show the list
+    // as it grows need do nothing.
+    virtual void ReportListComplete() {}
+
     // Shows text in a modal message box in the given style (MSG_WARNING or
     // MSG_INFORMATION) and returns when the user has closed it. What the scan
     // has put in the report list and the counters is on screen before the

@@ -12,6 +12,7 @@
 
 #include "engine/scan.h"
 #include "engine/state.h"
+#include "fault_hooks.h"
 #include "scan_harness.h"
 
 namespace {
@@ -99,6 +100,53 @@ TEST(CompleteScan, NoGameLeavesAnEarlierRegistryAndReportAsTheyWere) {
     ASSERT_EQ(h.state.counters.gamesFound, 0);
     EXPECT_EQ(ReadFileBytes(h.LastScan()), registry);
     EXPECT_EQ(h.ReportBytes(), report);
+}
+
+// ---- the list made whole ----
+
+// The scan says that its list is whole once, after its head is in and before
+// the last files are written and the end's messages shown, whichever way it
+// ends; nothing is added or inserted after that. A scan refused at its
+// start never says so.
+TEST(CompleteScan, ListIsSaidWholeOnceBeforeTheEndsFilesAndMessages) {
+    struct Case {
+        const char* name;
+        std::string inBox;
+        bool runProgram;
+        bool reportIsDirectory;
+        bool pgnRefused;  // every write of the PGN file fails
+        size_t messages;  // shown by the scan's end
+    };
+    const Case cases[] = {
+        {"games", TWO_GAMES, false, false, false, 1},
+        {"no game", EudoraMessage("a letter", "no chess here\r\n"), false, false, false, 1},
+        {"program started", TWO_GAMES, true, false, false, 0},
+        {"report list not opened", TWO_GAMES, false, true, false, 2},
+        {"games not saved", TWO_GAMES, false, false, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanHarness h;
+        h.state.prefs.runProgram = c.runProgram;
+        CopyField(h.state.prefs.programPath, "/opt/chess/db");
+        if (c.reportIsDirectory) {
+            ASSERT_EQ(mkdir(h.Report().c_str(), 0755), 0);
+        }
+        {
+            ScopedFaultHook hook(c.pgnRefused ? Refused(FileService::WRITE, h.Pgn()) : FaultHook());
+            ASSERT_TRUE(h.Scan(c.inBox));
+        }
+        EXPECT_EQ(h.shell.completions, 1);
+        EXPECT_EQ(h.shell.changesAfterComplete, 0);
+        EXPECT_EQ(h.shell.linesAtComplete, h.shell.lines);
+        EXPECT_GE(h.shell.lines.size(), 2u);  // the head is in
+        EXPECT_EQ(h.shell.messagesAtComplete, 0u);
+        EXPECT_EQ(h.shell.messages.size(), c.messages);
+    }
+    ScanHarness refused;
+    CopyField(refused.state.prefs.inBoxPath, refused.dir.File("missing.mbx").c_str());
+    EXPECT_FALSE(ScanMailbox(refused.state, refused.shell));
+    EXPECT_EQ(refused.shell.completions, 0);
 }
 
 // ---- the final message ----

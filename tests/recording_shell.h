@@ -23,13 +23,22 @@ public:
     int exitCommands = 0;
     int redraws = 0;
     int empties = 0;
+    int completions = 0;                       // ReportListComplete calls
+    std::vector<std::string> linesAtComplete;  // the list as the last of them found it
+    size_t messagesAtComplete = 0;             // messages shown before it
+    int changesAfterComplete = 0;              // lines added or inserted after it, before an empty
 
     void ReportListEmpty() override {
         lines.clear();
         ++empties;
+        complete_ = false;
     }
-    void ReportListAppend(const char* line) override { lines.emplace_back(line); }
+    void ReportListAppend(const char* line) override {
+        if (complete_) ++changesAfterComplete;
+        lines.emplace_back(line);
+    }
     void ReportListInsert(int index, const char* line) override {
+        if (complete_) ++changesAfterComplete;
         if (index < 0 || index > static_cast<int>(lines.size())) index = static_cast<int>(lines.size());
         lines.insert(lines.begin() + index, line);
     }
@@ -44,6 +53,12 @@ public:
         buffer[n] = '\0';
     }
     void ReportListRedraw() override { ++redraws; }
+    void ReportListComplete() override {
+        ++completions;
+        linesAtComplete = lines;
+        messagesAtComplete = messages.size();
+        complete_ = true;
+    }
     void ShowMessage(const char* text, int style) override { messages.push_back({text, style}); }
     void DrawCounters(const ScanCounters& counters) override { counterDraws.push_back(counters); }
     void ExitCommand() override { ++exitCommands; }
@@ -51,4 +66,7 @@ public:
         programs.emplace_back(commandText);
         return programResult;
     }
+
+private:
+    bool complete_ = false;  // ReportListComplete was called since the last empty
 };

@@ -27,6 +27,17 @@ std::string Printed(ReportLines& lines) {
     return bytes;
 }
 
+// What out holds, read from its start; out is closed.
+std::string ReadBack(std::FILE* out) {
+    std::fflush(out);
+    std::rewind(out);
+    std::string bytes;
+    char block[4096];
+    for (size_t n; (n = std::fread(block, 1, sizeof block, out)) > 0;) bytes.append(block, n);
+    std::fclose(out);
+    return bytes;
+}
+
 std::string Expected(const std::vector<std::string>& model) {
     std::string bytes;
     for (const std::string& line : model) bytes += line + "\n";
@@ -164,6 +175,50 @@ TEST(ReportLines, PrintGivesTheSameToEveryKindOfOutput) {
         EXPECT_EQ(printed.size(), output.before.size() + Expected(model).size());
         EXPECT_TRUE(printed == output.before + Expected(model));
     }
+}
+
+// The companion prints the list while the scan writes its report list file,
+// which fetches lines of it meanwhile: both get every line as it is, and a
+// line added afterwards waits for the print and is in the next one.
+TEST(ReportLines, PrintAheadGoesOnWhileLinesAreFetched) {
+    ReportLines lines;
+    std::vector<std::string> model;
+    for (int i = 0; i < 30000; ++i) {
+        std::string line = "game " + std::to_string(i) + " ";
+        line.resize(line.size() + static_cast<size_t>(i % 70), static_cast<char>('a' + i % 26));
+        lines.Append(line.c_str());
+        model.push_back(line);
+    }
+    lines.Insert(0, "head");
+    model.insert(model.begin(), "head");
+    lines.Insert(1, "rule");
+    model.insert(model.begin() + 1, "rule");
+
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    lines.PrintAhead(out);
+    size_t wrong = 0;
+    char text[100];
+    for (size_t i = 0; i < model.size(); ++i) {
+        lines.Fetch(i, text, sizeof text);
+        if (model[i].compare(0, sizeof text - 1, text) != 0) ++wrong;
+        std::string whole;
+        lines.Fetch(model.size() - 1 - i, whole);
+        if (whole != model[model.size() - 1 - i]) ++wrong;
+    }
+    lines.WaitForPrint();
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_TRUE(ReadBack(out) == Expected(model));
+
+    // A print ahead that nobody waits for: the line added holds back until
+    // it is over, so that it prints the list as it was.
+    std::FILE* second = std::tmpfile();
+    ASSERT_NE(second, nullptr);
+    lines.PrintAhead(second);
+    lines.Append("after the print");
+    EXPECT_TRUE(ReadBack(second) == Expected(model));
+    model.push_back("after the print");
+    EXPECT_TRUE(Printed(lines) == Expected(model));
 }
 
 }  // namespace
