@@ -444,15 +444,6 @@ BatchEnd TakeParts(const Preferences& prefs, QuendalState& state, ScanRun& run, 
     return LOOP_DONE;
 }
 
-// The parts read ahead in one batch: two for each thread and at least 8, so
-// that the threads meet less often, up to 32 (the records of a batch's parts
-// are held until the loop has taken them, about 50 KiB a part, and two
-// batches are held at once), and never fewer than one for each thread.
-size_t LoopBatchParts(unsigned threads) {
-    const size_t each = size_t{threads};
-    return std::max(each, std::min(std::max(2 * each, size_t{8}), size_t{32}));
-}
-
 // A batch of parts, [first, first + count) of the part starts, and the call
 // that reads them ahead.
 struct LoopBatch {
@@ -550,6 +541,8 @@ void ScanOnThreads(const Preferences& prefs, QuendalState& state, ScanRun& run, 
 }
 
 }  // namespace
+
+size_t LoopBatchParts(unsigned threads) { return std::max(size_t{threads}, size_t{32}); }
 
 std::vector<char*> LoopPartStarts(const ScanRun& run, size_t partBytes) {
     std::vector<char*> starts{run.mailbox};

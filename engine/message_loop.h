@@ -41,3 +41,12 @@ void ScanMessages(const Preferences& prefs, QuendalState& state, ScanRun& run, S
 // start, then the end of the first separator at or after each further
 // partBytes (each start after the one before), then the text's end.
 std::vector<char*> LoopPartStarts(const ScanRun& run, size_t partBytes);
+
+// The parts read ahead in one batch: 32, or one for each thread where there
+// are more. At the end of every batch's reading the threads wait for the
+// last of them to finish its part, one processor idle or spinning meanwhile,
+// so fewer and larger batches waste less: with 32 parts instead of 8, a 1 GB
+// scan on 2 processors spent a third of the time spinning that it spent
+// before. The records of a batch's parts are held until the loop has taken
+// them, about 50 KiB a part, and two batches are held at once: about 3 MiB.
+size_t LoopBatchParts(unsigned threads);

@@ -331,7 +331,9 @@ TEST(MessageLoop, RareLandmarksAreIndexedOnTheWay) {
         ordinary += GameMail(white, "carl", i % 3 ? "1-0" : "1/2-1/2");
     }
     const Prefs& dated = PREFS[1];
-    for (const Split& split : {Split{2, 2048}, Split{3, 4096}}) {
+    // Parts of a few messages, so that most of them come in the batches
+    // read after the first one, which the index was built for.
+    for (const Split& split : {Split{2, 512}, Split{3, 1024}}) {
         const std::string what = std::to_string(split.threads) + " threads, " + std::to_string(split.partBytes);
         const Outcome rare = Scan(bare, dated, split);
         ExpectSame(Scan(bare, dated, Split{0, 0}), rare, "bare mails, " + what);
@@ -349,16 +351,17 @@ TEST(MessageLoop, RareLandmarksAreIndexedOnTheWay) {
 // with the tag still standing: that message's step must be made again, as
 // the blanks since its batch's reading began tell.
 TEST(MessageLoop, ABatchReadWhileTheLoopBlanksIsMadeAgainWhereItReadTheBlanks) {
-    const Split split{2, 1};  // a part for every message: a batch of 8 parts on 2 threads
+    const Split split{2, 1};  // a part for every message
+    const int batch = static_cast<int>(LoopBatchParts(split.threads));
     std::string inBox;
-    for (int i = 0; i < 7; ++i) inBox += GameMail("anna", "boris", "1-0");
+    for (int i = 0; i < batch - 1; ++i) inBox += GameMail("anna", "boris", "1-0");
     inBox += BlankedReceivedMail() + NoReceivedMail("FICS game") + GameMail("anna", "carl", "0-1");
     const Prefs& dated = PREFS[1];
     const Outcome one = Scan(inBox, dated, Split{0, 0});
-    const Outcome held = Scan(inBox, dated, split, nullptr, [](const ScanCounters& c) {
-        if (c.messagesScanned == 7) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const Outcome held = Scan(inBox, dated, split, nullptr, [batch](const ScanCounters& c) {
+        if (c.messagesScanned == batch - 1) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     });
-    ExpectSame(one, held, "the loop held up before the eighth message");
+    ExpectSame(one, held, "the loop held up before the batch's last message");
     EXPECT_GT(held.work.turnsMade, 0u) << "the step read ahead through the standing tag is made again";
     EXPECT_GT(held.work.stepsTaken, 0u);
 }
