@@ -144,19 +144,29 @@ std::string PrintedTo(ReportLines& lines, Output kind) {
     return bytes;
 }
 
-TEST(ReportLines, PrintGivesTheSameToEveryKindOfOutput) {
-    ReportLines lines;
-    std::vector<std::string> model;
-    for (int i = 0; i < 20000; ++i) {
+// Appends count numbered game lines to lines and to model, of lengths that
+// vary over spread bytes.
+void AppendGameLines(ReportLines& lines, std::vector<std::string>& model, int count, int spread) {
+    for (int i = 0; i < count; ++i) {
         std::string line = "game " + std::to_string(i) + " ";
-        line.resize(line.size() + static_cast<size_t>(i % 90), static_cast<char>('a' + i % 26));
+        line.resize(line.size() + static_cast<size_t>(i % spread), static_cast<char>('a' + i % 26));
         lines.Append(line.c_str());
         model.push_back(line);
     }
-    lines.Insert(0, "head");
-    model.insert(model.begin(), "head");
-    lines.Insert(10000, "in the middle");
-    model.insert(model.begin() + 10000, "in the middle");
+}
+
+// Inserts line at list position at, in lines and in model.
+void InsertLine(ReportLines& lines, std::vector<std::string>& model, size_t at, const std::string& line) {
+    lines.Insert(at, line.c_str());
+    model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), line);
+}
+
+TEST(ReportLines, PrintGivesTheSameToEveryKindOfOutput) {
+    ReportLines lines;
+    std::vector<std::string> model;
+    AppendGameLines(lines, model, 20000, 90);
+    InsertLine(lines, model, 0, "head");
+    InsertLine(lines, model, 10000, "in the middle");
     lines.Append("last");
     model.push_back("last");
     const struct {
@@ -183,16 +193,9 @@ TEST(ReportLines, PrintGivesTheSameToEveryKindOfOutput) {
 TEST(ReportLines, PrintAheadGoesOnWhileLinesAreFetched) {
     ReportLines lines;
     std::vector<std::string> model;
-    for (int i = 0; i < 30000; ++i) {
-        std::string line = "game " + std::to_string(i) + " ";
-        line.resize(line.size() + static_cast<size_t>(i % 70), static_cast<char>('a' + i % 26));
-        lines.Append(line.c_str());
-        model.push_back(line);
-    }
-    lines.Insert(0, "head");
-    model.insert(model.begin(), "head");
-    lines.Insert(1, "rule");
-    model.insert(model.begin() + 1, "rule");
+    AppendGameLines(lines, model, 30000, 70);
+    InsertLine(lines, model, 0, "head");
+    InsertLine(lines, model, 1, "rule");
 
     std::FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);
