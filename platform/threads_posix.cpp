@@ -1,6 +1,7 @@
 // Threads natively: std::thread.
 #include "platform/threads.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <atomic>
@@ -20,6 +21,37 @@ unsigned ProcessorThreads() {
     const unsigned threads = std::thread::hardware_concurrency();
     return threads > 0 ? threads : 1;
 }
+
+namespace {
+
+// Starts the calling thread, helper number helper (1 on) of a team made on
+// processor from, on the helper-th of the allowed processors counted from
+// from (the maker's own one after the last, and so on again): it is moved
+// there at once and then allowed all of them again. A new thread starts on
+// its maker's processor, and on a virtual machine the system was seen to
+// leave it there, sharing that processor with its maker, for up to 70 ms
+// while another one stood idle (a scan of a 1 GB in-box on 2 processors
+// read it on one for that long). Where any step fails the thread stays
+// where the system put it.
+void StartAwayFrom(int from, unsigned helper, const cpu_set_t& allowed) {
+    const int count = CPU_COUNT(&allowed);
+    if (from < 0 || from >= CPU_SETSIZE || count < 2 || !CPU_ISSET(from, &allowed)) return;
+    const int place = static_cast<int>(helper % static_cast<unsigned>(count));
+    if (place == 0) return;  // the maker's processor
+    int target = -1;
+    for (int step = 1, passed = 0; step < CPU_SETSIZE && target < 0; ++step) {
+        const int cpu = (from + step) % CPU_SETSIZE;
+        if (CPU_ISSET(cpu, &allowed) && ++passed == place) target = cpu;
+    }
+    if (target < 0) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(target, &one);
+    if (pthread_setaffinity_np(pthread_self(), sizeof one, &one) != 0) return;
+    pthread_setaffinity_np(pthread_self(), sizeof allowed, &allowed);
+}
+
+}  // namespace
 
 // The team's threads wait for the next call's number to change, make the
 // call, and the last to finish wakes the caller.
@@ -72,9 +104,15 @@ struct ThreadTeam::Shared {
 ThreadTeam::ThreadTeam(unsigned threads) : threads_(threads > 0 ? threads : 1) {
     if (threads_ == 1) return;
     shared_ = new Shared;
+    const int from = sched_getcpu();
+    cpu_set_t allowed;
+    const bool known = sched_getaffinity(0, sizeof allowed, &allowed) == 0;
     for (unsigned t = 1; t < threads_; ++t) {
         try {
-            shared_->helpers.emplace_back([this] { shared_->Serve(); });
+            shared_->helpers.emplace_back([this, from, t, known, allowed] {
+                if (known) StartAwayFrom(from, t, allowed);
+                shared_->Serve();
+            });
         } catch (...) {
             break;  // no more threads: the ones there (and the caller) do the rest
         }
