@@ -33,6 +33,7 @@ struct ThreadTeam::Shared {
     bool ending = false;
     HANDLE helpers[MOST_THREADS] = {};
     DWORD started = 0;
+    DWORD_PTR allowed = 0;  // the processors the process may use, given back to each helper as it starts
 
     // Waits a little for ready() before the caller sleeps: a thread woken
     // from sleep starts again only after a while, and the team's calls
@@ -74,7 +75,9 @@ struct ThreadTeam::Shared {
     }
 
     static DWORD WINAPI ServeThread(void* argument) {
-        static_cast<Shared*>(argument)->Serve();
+        Shared* shared = static_cast<Shared*>(argument);
+        if (shared->allowed != 0) SetThreadAffinityMask(GetCurrentThread(), shared->allowed);
+        shared->Serve();
         return 0;
     }
 };
@@ -83,10 +86,31 @@ ThreadTeam::ThreadTeam(unsigned threads)
     : threads_(threads == 0 ? 1 : threads > MOST_THREADS ? MOST_THREADS : threads) {
     if (threads_ == 1) return;
     shared_ = new Shared;
+    // Each helper starts on its place among the allowed processors, counted
+    // from the caller's (the caller's own one after the last), and is then
+    // allowed all of them again: a new thread starts on its maker's
+    // processor, and Linux under Wine was seen to leave it there for tens of
+    // milliseconds while other processors stood idle.
+    DWORD_PTR system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &shared_->allowed, &system)) shared_->allowed = 0;
+    const DWORD from = GetCurrentProcessorNumber();
+    unsigned count = 0;
+    for (DWORD_PTR bits = shared_->allowed; bits != 0; bits &= bits - 1) ++count;
+    constexpr unsigned BITS = sizeof(DWORD_PTR) * 8;
     for (unsigned t = 1; t < threads_; ++t) {
         // A small stack: the address space is the in-box's.
-        HANDLE helper = CreateThread(nullptr, 64 * 1024, Shared::ServeThread, shared_, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+        HANDLE helper = CreateThread(nullptr, 64 * 1024, Shared::ServeThread, shared_,
+                                     STACK_SIZE_PARAM_IS_A_RESERVATION | CREATE_SUSPENDED, nullptr);
         if (helper == nullptr) break;  // no more threads: the ones there (and the caller) do the rest
+        const unsigned place = count >= 2 && from < BITS ? t % count : 0;
+        for (unsigned step = 1, passed = 0; place != 0 && step < BITS; ++step) {
+            const unsigned cpu = (from + step) % BITS;
+            if ((shared_->allowed >> cpu & 1) != 0 && ++passed == place) {
+                SetThreadAffinityMask(helper, static_cast<DWORD_PTR>(1) << cpu);
+                break;
+            }
+        }
+        ResumeThread(helper);
         shared_->helpers[shared_->started++] = helper;
     }
 }
