@@ -1,5 +1,6 @@
 // Threads natively: std::thread.
 #include "platform/threads.h"
+#include "platform/thread_places.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -24,25 +25,17 @@ unsigned ProcessorThreads() {
 
 namespace {
 
-// Starts the calling thread, helper number helper (1 on) of a team made on
-// processor from, on the helper-th of the allowed processors counted from
-// from (the maker's own one after the last, and so on again): it is moved
-// there at once and then allowed all of them again. A new thread starts on
-// its maker's processor, and on a virtual machine the system was seen to
-// leave it there, sharing that processor with its maker, for up to 70 ms
-// while another one stood idle (a scan of a 1 GB in-box on 2 processors
-// read it on one for that long). Where any step fails the thread stays
-// where the system put it.
+// Starts the calling thread, helper number helper of a team made on
+// processor from, on its processor (HelperProcessor): it is moved there at
+// once and then allowed all of them again. A new thread starts on its
+// maker's processor, and on a virtual machine the system was seen to leave
+// it there, sharing that processor with its maker, for up to 70 ms while
+// another one stood idle (a scan of a 1 GB in-box on 2 processors read it
+// on one for that long). Where any step fails the thread stays where the
+// system put it.
 void StartAwayFrom(int from, unsigned helper, const cpu_set_t& allowed) {
-    const int count = CPU_COUNT(&allowed);
-    if (from < 0 || from >= CPU_SETSIZE || count < 2 || !CPU_ISSET(from, &allowed)) return;
-    const int place = static_cast<int>(helper % static_cast<unsigned>(count));
-    if (place == 0) return;  // the maker's processor
-    int target = -1;
-    for (int step = 1, passed = 0; step < CPU_SETSIZE && target < 0; ++step) {
-        const int cpu = (from + step) % CPU_SETSIZE;
-        if (CPU_ISSET(cpu, &allowed) && ++passed == place) target = cpu;
-    }
+    const int target = HelperProcessor(from, helper, CPU_COUNT(&allowed), CPU_SETSIZE,
+                                       [&](int cpu) { return CPU_ISSET(cpu, &allowed) != 0; });
     if (target < 0) return;
     cpu_set_t one;
     CPU_ZERO(&one);

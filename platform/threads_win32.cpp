@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "platform/threads.h"
+#include "platform/thread_places.h"
 
 namespace {
 
@@ -86,30 +87,24 @@ ThreadTeam::ThreadTeam(unsigned threads)
     : threads_(threads == 0 ? 1 : threads > MOST_THREADS ? MOST_THREADS : threads) {
     if (threads_ == 1) return;
     shared_ = new Shared;
-    // Each helper starts on its place among the allowed processors, counted
-    // from the caller's (the caller's own one after the last), and is then
+    // Each helper starts on its processor (HelperProcessor) and is then
     // allowed all of them again: a new thread starts on its maker's
     // processor, and Linux under Wine was seen to leave it there for tens of
     // milliseconds while other processors stood idle.
     DWORD_PTR system = 0;
     if (!GetProcessAffinityMask(GetCurrentProcess(), &shared_->allowed, &system)) shared_->allowed = 0;
-    const DWORD from = GetCurrentProcessorNumber();
-    unsigned count = 0;
+    const int from = static_cast<int>(GetCurrentProcessorNumber());
+    int count = 0;
     for (DWORD_PTR bits = shared_->allowed; bits != 0; bits &= bits - 1) ++count;
-    constexpr unsigned BITS = sizeof(DWORD_PTR) * 8;
+    const DWORD_PTR allowed = shared_->allowed;
     for (unsigned t = 1; t < threads_; ++t) {
         // A small stack: the address space is the in-box's.
         HANDLE helper = CreateThread(nullptr, 64 * 1024, Shared::ServeThread, shared_,
                                      STACK_SIZE_PARAM_IS_A_RESERVATION | CREATE_SUSPENDED, nullptr);
         if (helper == nullptr) break;  // no more threads: the ones there (and the caller) do the rest
-        const unsigned place = count >= 2 && from < BITS ? t % count : 0;
-        for (unsigned step = 1, passed = 0; place != 0 && step < BITS; ++step) {
-            const unsigned cpu = (from + step) % BITS;
-            if ((shared_->allowed >> cpu & 1) != 0 && ++passed == place) {
-                SetThreadAffinityMask(helper, static_cast<DWORD_PTR>(1) << cpu);
-                break;
-            }
-        }
+        const int target = HelperProcessor(from, t, count, static_cast<int>(sizeof(DWORD_PTR) * 8),
+                                           [allowed](int cpu) { return (allowed >> cpu & 1) != 0; });
+        if (target >= 0) SetThreadAffinityMask(helper, static_cast<DWORD_PTR>(1) << target);
         ResumeThread(helper);
         shared_->helpers[shared_->started++] = helper;
     }

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/thread_places.h"
 #include "platform/threads.h"
 
 namespace {
@@ -84,6 +85,36 @@ void TakeItemsSlowly(void* context) {
 // Calls that come after a pause, when the team's threads have gone to
 // sleep, and calls that take long, for which the caller sleeps: each is
 // whole when Wait returns, on every thread.
+// Where each helper starts: the helper-th allowed processor after the
+// maker's, the maker's own one coming after the last (and then no move).
+TEST(ThreadTeam, HelpersStartOnTheAllowedProcessorsInTurn) {
+    struct Case {
+        const char* name;
+        unsigned allowed;  // a bit for each of processors 0 to 7
+        int from;
+        std::vector<int> expected;  // for helpers 1, 2, ...
+    };
+    const Case cases[] = {
+        {"two, made on the first", 0x3, 0, {1, -1, 1, -1}},
+        {"two, made on the second", 0x3, 1, {0, -1, 0}},
+        {"four with gaps, counted on past the last", 0x6A, 3, {5, 6, 1, -1, 5}},
+        {"one alone", 0x4, 2, {-1, -1}},
+        {"made on one it may not use", 0x3, 4, {-1, -1}},
+        {"processor unknown", 0x3, -1, {-1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int count = 0;
+        for (unsigned bits = c.allowed; bits != 0; bits &= bits - 1) ++count;
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            const unsigned helper = static_cast<unsigned>(i + 1);
+            EXPECT_EQ(HelperProcessor(c.from, helper, count, 8, [&](int cpu) { return (c.allowed >> cpu & 1) != 0; }),
+                      c.expected[i])
+                << "helper " << helper;
+        }
+    }
+}
+
 TEST(ThreadTeam, CallsAfterAPauseAndLongCallsAreWhole) {
     for (unsigned threads : {2u, 3u}) {
         SCOPED_TRACE(threads);
