@@ -29,6 +29,7 @@ public:
         if (size > 0) buffer[0] = '\0';
     }
     void ReportListRedraw() override {}
+    bool TakesCallsFromAnyThread() const override { return true; }
     void ShowMessage(const char*, int) override {}
     void DrawCounters(const ScanCounters&) override {}
     void ExitCommand() override {}

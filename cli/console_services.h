@@ -116,6 +116,8 @@ public:
     int ReportListCount() override;
     void ReportListLine(int index, char* buffer, size_t size) override;
     void ReportListRedraw() override {}
+    // One call at a time, from whichever thread: nothing here is kept per thread.
+    bool TakesCallsFromAnyThread() const override { return true; }
     void ShowMessage(const char* text, int style) override;
     void DrawCounters(const ScanCounters& counters) override;
     void ExitCommand() override {}

@@ -359,6 +359,15 @@ void ReadPartAhead(const Preferences& prefs, const ScanRun& run, const ScanLandm
     }
 }
 
+// The lowest byte that a part beginning at start reads: a turn reads from
+// its part's start on, and back from its body's start through the date
+// window (at most 1850 bytes); the index's look-ups read from the start of
+// the 32 KiB group they lie in.
+const char* ReadingFloor(const ScanRun& run, const char* start) {
+    constexpr size_t FLOOR_DISTANCE = 64 * 1024;
+    return static_cast<size_t>(start - run.mailbox) > FLOOR_DISTANCE ? start - FLOOR_DISTANCE : run.mailbox;
+}
+
 struct ReadAhead {
     const Preferences* prefs;
     const ScanRun* run;
@@ -453,11 +462,23 @@ struct LoopBatch {
     size_t count = 0;
 };
 
+// The team's threads as the reading ahead that CommitGame waits for: the
+// whole batch, this thread helping (ThreadTeam::Wait).
+class TeamReading final : public ReadersAhead {
+public:
+    explicit TeamReading(ThreadTeam& team) : team(team) {}
+    void ClearBelow(ScanRun& run, const char*) override {
+        team.Wait();
+        run.readingAhead = nullptr;
+    }
+    ThreadTeam& team;
+};
+
 // The team's threads start reading batch ahead, parts [first, ...), while
 // this thread goes on; ThreadTeam::Wait has this thread help and waits for
 // the rest. The blanks written from here on may be unseen by the batch.
 void StartReading(const Preferences& prefs, ScanRun& run, const ScanLandmarks& landmarks,
-                  const std::vector<char*>& starts, size_t first, LoopBatch& batch, ThreadTeam& team) {
+                  const std::vector<char*>& starts, size_t first, LoopBatch& batch, TeamReading& reading) {
     const size_t partCount = starts.size() - 1;
     batch.first = first;
     batch.count = std::min(batch.parts.size(), partCount - first);
@@ -469,14 +490,9 @@ void StartReading(const Preferences& prefs, ScanRun& run, const ScanLandmarks& l
     batch.work.count = batch.count;
     batch.work.next = 0;
     run.blankHighAhead = nullptr;
-    // A turn reads from its part's start on, and back from its body's start
-    // through the date window (at most 1850 bytes); the index's look-ups
-    // read from the start of the 32 KiB group it lies in.
-    constexpr size_t FLOOR_DISTANCE = 64 * 1024;
-    const char* const from = starts[first];
-    run.readingFloor = static_cast<size_t>(from - run.mailbox) > FLOOR_DISTANCE ? from - FLOOR_DISTANCE : run.mailbox;
-    run.readingTeam = &team;
-    team.Start(ReadPartsAhead, &batch.work);
+    run.readingFloor = ReadingFloor(run, starts[first]);
+    run.readingAhead = &reading;
+    reading.team.Start(ReadPartsAhead, &batch.work);
 }
 
 // The loop in batches of parts read ahead: while the loop takes one batch
@@ -501,13 +517,14 @@ void ScanOnThreads(const Preferences& prefs, QuendalState& state, ScanRun& run, 
     // Made after the batches, so ended before them: its end waits for a
     // reading that a way out of the loop left running.
     ThreadTeam team(threads);
+    TeamReading reading(team);
     struct Forget {
         ScanRun& run;
-        ~Forget() { run.readingTeam = nullptr; }
+        ~Forget() { run.readingAhead = nullptr; }
     } forget{run};
     LoopBatch* current = &batches[0];
     size_t first = 0;  // the part the cursor lies in
-    StartReading(prefs, run, landmarks, starts, first, *current, team);
+    StartReading(prefs, run, landmarks, starts, first, *current, reading);
     unsigned tried = 0;  // the landmarks given an index here, or whose matches did not fit its budget
     while (run.cursor < run.mailboxEnd && !run.pgnFile.Failed()) {
         WaitForReadingAhead(run);
@@ -522,7 +539,7 @@ void ScanOnThreads(const Preferences& prefs, QuendalState& state, ScanRun& run, 
         }
         LoopBatch* const ahead = current == &batches[0] ? &batches[1] : &batches[0];
         const size_t after = current->first + current->count;
-        if (after < partCount) StartReading(prefs, run, landmarks, starts, after, *ahead, team);
+        if (after < partCount) StartReading(prefs, run, landmarks, starts, after, *ahead, reading);
         if (TakeParts(prefs, state, run, landmarks, dates, shell, current->parts.data(), current->count) ==
                 LOOP_DONE ||
             after >= partCount) {
@@ -534,15 +551,290 @@ void ScanOnThreads(const Preferences& prefs, QuendalState& state, ScanRun& run, 
         while (first + 1 < partCount && starts[first + 1] <= run.cursor) ++first;
         if (first >= ahead->first + ahead->count) {
             WaitForReadingAhead(run);
-            StartReading(prefs, run, landmarks, starts, first, *ahead, team);
+            StartReading(prefs, run, landmarks, starts, first, *ahead, reading);
         }
         current = ahead;
     }
 }
 
+// ---- two threads in turn ----
+//
+// On two processors, with a front end that takes the scan's calls from any
+// thread, each of the two threads reads batches of parts and takes each of
+// its batches over itself, the batches taken over in in-box order whoever
+// holds them. The thread that takes a batch over has read it, so the texts
+// it copies and blanks and the records it takes come from its own
+// processor's cache. Where one thread takes every batch over that the other
+// has read, they come from the other's: on the machines measured, a copy of
+// text that another processor had just read took about four times as long
+// as a copy of text the same processor had read. A thread whose batch is
+// not yet due reads on, up to a few batches ahead.
+//
+// The rules of the batches read ahead hold here part by part: a part reads
+// nothing below its floor (its start, less what a turn reads back and the
+// index looks up). While a batch is taken over, no batch is claimed whose
+// first floor lies below the fence; a blank below the fence and below the
+// floor of every part still to be read needs no wait, and a blank higher up
+// raises the fence and waits until the parts below it are read
+// (ClearBelow). A step that read a byte blanked since its batch was
+// claimed is made again (TakeParts, run.blankHigh).
+class TakingTurns final : public ReadersAhead {
+public:
+    TakingTurns(const Preferences& prefs, QuendalState& state, ScanRun& run, ScanLandmarks& landmarks,
+                DateReading& dates, ShellServices& shell, const std::vector<char*>& starts)
+        : prefs_(prefs), state_(state), run_(run), landmarks_(landmarks), dates_(dates), shell_(shell),
+          starts_(starts), partCount_(starts.size() - 1), perBatch_(TurnBatchParts()),
+          batchCount_((partCount_ + perBatch_ - 1) / perBatch_), claimCursor_(run.cursor) {
+        for (Thread& thread : threads_) {
+            for (Batch& batch : thread.held) batch.parts.resize(perBatch_);
+        }
+    }
+
+    static void Work(void* context) { static_cast<TakingTurns*>(context)->Work(); }
+
+    void ClearBelow(ScanRun& run, const char* end) override {
+        const Thread& other = threads_[1 - taker_];
+        const Batch* waitFor[HELD];
+        size_t need[HELD];
+        size_t waits = 0;
+        Lock();
+        if (fence_ < end) fence_ = end;
+        for (size_t k = 0; k < other.count; ++k) {
+            const Batch& batch = other.held[(other.oldest + k) % HELD];
+            size_t below = 0;
+            while (below < batch.count && FloorOf(batch, below) < end) ++below;
+            if (below > 0) {
+                waitFor[waits] = &batch;
+                need[waits++] = below;
+            }
+        }
+        Unlock();
+        for (size_t k = 0; k < waits; ++k) WaitUntilRead(*waitFor[k], need[k]);
+        Lock();
+        const char* limit = FloorLimit();
+        if (limit != nullptr && limit > fence_) fence_ = limit;
+        run.readingFloor = fence_;
+        if (limit == nullptr) run.readingAhead = nullptr;
+        Unlock();
+    }
+
+private:
+    static constexpr size_t HELD = 3;  // the batches a thread holds at most
+
+    struct Batch {
+        std::vector<LoopPart> parts;
+        size_t index = 0;                  // the batch: parts [index * perBatch_, ...) of the starts
+        size_t first = 0;                  // its first part
+        size_t count = 0;                  // its parts
+        char* cursor = nullptr;            // the loop's cursor, about, when it was claimed: parts ending there go unread
+        char* blankHigh = nullptr;         // just after the highest byte blanked since it was claimed
+        std::atomic<size_t> read{0};       // its parts read, in order
+    };
+
+    // A thread's batches, the oldest first (a ring); changed only by the
+    // thread, under the lock.
+    struct Thread {
+        Batch held[HELD];
+        size_t oldest = 0;
+        size_t count = 0;
+    };
+
+    void Work() {
+        const unsigned self = entered_.fetch_add(1, std::memory_order_relaxed);
+        if (self >= 2) return;
+        Thread& me = threads_[self];
+        for (;;) {
+            if (over_.load(std::memory_order_acquire)) return;
+            Batch* const oldest = me.count > 0 ? &me.held[me.oldest] : nullptr;
+            if (oldest != nullptr && oldest->read.load(std::memory_order_relaxed) == oldest->count &&
+                turn_.load(std::memory_order_acquire) == oldest->index) {
+                if (!Take(self)) return;
+                continue;
+            }
+            Batch* unread = nullptr;
+            for (size_t k = 0; k < me.count && unread == nullptr; ++k) {
+                Batch& batch = me.held[(me.oldest + k) % HELD];
+                if (batch.read.load(std::memory_order_relaxed) < batch.count) unread = &batch;
+            }
+            if (unread != nullptr) {
+                ReadNextPart(*unread);
+                continue;
+            }
+            if (me.count < HELD) {
+                const ClaimEnd claim = TryClaim(me);
+                if (claim == CLAIMED) continue;
+                if (claim == NONE_LEFT && me.count == 0) return;
+            }
+            GiveWayToOtherThreads();
+        }
+    }
+
+    enum ClaimEnd { CLAIMED, NOT_NOW, NONE_LEFT };
+
+    ClaimEnd TryClaim(Thread& me) {
+        Lock();
+        if (over_.load(std::memory_order_relaxed) || nextClaim_ >= batchCount_) {
+            Unlock();
+            return NONE_LEFT;
+        }
+        if (taking_ && FloorOfPart(nextClaim_ * perBatch_) < fence_) {
+            Unlock();
+            return NOT_NOW;
+        }
+        Batch& batch = me.held[(me.oldest + me.count) % HELD];
+        batch.index = nextClaim_++;
+        batch.first = batch.index * perBatch_;
+        batch.count = std::min(perBatch_, partCount_ - batch.first);
+        batch.cursor = claimCursor_;
+        batch.blankHigh = nullptr;
+        batch.read.store(0, std::memory_order_relaxed);
+        ++me.count;
+        Unlock();
+        return CLAIMED;
+    }
+
+    void ReadNextPart(Batch& batch) {
+        const size_t i = batch.read.load(std::memory_order_relaxed);
+        LoopPart& part = batch.parts[i];
+        part.Reset(starts_[batch.first + i], starts_[batch.first + i + 1]);
+        if (part.end > batch.cursor) ReadPartAhead(prefs_, run_, landmarks_, part);
+        batch.read.store(i + 1, std::memory_order_release);
+    }
+
+    // The thread's oldest batch, read whole, taken over on its turn. False
+    // when the loop ends here.
+    bool Take(unsigned self) {
+        Thread& me = threads_[self];
+        Batch& mine = me.held[me.oldest];
+        taker_ = self;
+        run_.blankHigh = mine.blankHigh;
+        run_.blankHighAhead = nullptr;
+        Lock();
+        taking_ = true;
+        fence_ = FloorLimit();
+        Unlock();
+        unsigned rare = 0;
+        for (size_t i = 0; i < mine.count; ++i) rare |= mine.parts[i].cutShort;
+        rare &= ~tried_;
+        if (rare != 0) {
+            // A landmark whose search a part's limit cut short gets an index
+            // over the rest of the text, built while nothing reads.
+            ClearBelow(run_, run_.mailboxEnd + 1);
+            landmarks_.IndexSome(rare, run_.cursor, run_.mailboxEnd, 2);
+            tried_ |= rare;
+            state_.loopWork.landmarksIndexed += static_cast<unsigned>(__builtin_popcount(rare));
+            Lock();
+            fence_ = FloorLimit();
+            Unlock();
+        }
+        run_.readingAhead = fence_ != nullptr ? this : nullptr;
+        run_.readingFloor = fence_;
+        const BatchEnd end =
+            TakeParts(prefs_, state_, run_, landmarks_, dates_, shell_, mine.parts.data(), mine.count);
+        run_.readingAhead = nullptr;
+        const size_t taken = mine.index;
+        Lock();
+        taking_ = false;
+        // The blanks of this take count for every batch claimed and not yet
+        // taken over, whoever holds it.
+        for (Thread& thread : threads_) {
+            for (size_t k = 0; k < thread.count; ++k) {
+                Batch& batch = thread.held[(thread.oldest + k) % HELD];
+                if (&batch == &mine) continue;
+                if (run_.blankHighAhead != nullptr &&
+                    (batch.blankHigh == nullptr || batch.blankHigh < run_.blankHighAhead)) {
+                    batch.blankHigh = run_.blankHighAhead;
+                }
+            }
+        }
+        me.oldest = (me.oldest + 1) % HELD;
+        --me.count;
+        claimCursor_ = run_.cursor;
+        const bool more = end == BATCH_DONE && taken + 1 < batchCount_;
+        if (more) {
+            turn_.store(taken + 1, std::memory_order_release);
+        } else {
+            over_.store(true, std::memory_order_release);
+        }
+        Unlock();
+        return more;
+    }
+
+    // Under the lock: the lowest floor of what the other thread has still
+    // to read, or of the next batch to be claimed; null when nothing more
+    // is read.
+    const char* FloorLimit() const {
+        const char* limit = nullptr;
+        const Thread& other = threads_[1 - taker_];
+        for (size_t k = 0; k < other.count; ++k) {
+            const Batch& batch = other.held[(other.oldest + k) % HELD];
+            const size_t read = batch.read.load(std::memory_order_acquire);
+            if (read >= batch.count) continue;
+            const char* floor = FloorOf(batch, read);
+            if (limit == nullptr || floor < limit) limit = floor;
+        }
+        if (nextClaim_ < batchCount_) {
+            const char* floor = FloorOfPart(nextClaim_ * perBatch_);
+            if (limit == nullptr || floor < limit) limit = floor;
+        }
+        return limit;
+    }
+
+    // The lowest byte that part i of batch reads, and what every later part
+    // of it reads from.
+    const char* FloorOf(const Batch& batch, size_t i) const { return FloorOfPart(batch.first + i); }
+    const char* FloorOfPart(size_t part) const { return ReadingFloor(run_, starts_[part]); }
+
+    static void WaitUntilRead(const Batch& batch, size_t parts) {
+        while (batch.read.load(std::memory_order_acquire) < parts) GiveWayToOtherThreads();
+    }
+
+    void Lock() {
+        while (lock_.exchange(true, std::memory_order_acquire)) GiveWayToOtherThreads();
+    }
+    void Unlock() { lock_.store(false, std::memory_order_release); }
+
+    const Preferences& prefs_;
+    QuendalState& state_;
+    ScanRun& run_;
+    ScanLandmarks& landmarks_;
+    DateReading& dates_;
+    ShellServices& shell_;
+    const std::vector<char*>& starts_;
+    const size_t partCount_;
+    const size_t perBatch_;
+    const size_t batchCount_;
+    Thread threads_[2];
+    std::atomic<unsigned> entered_{0};
+    std::atomic<bool> lock_{false};       // held for the claims, the fence and the turn's passing
+    size_t nextClaim_ = 0;                // under the lock
+    bool taking_ = false;                 // under the lock: a batch is being taken over
+    const char* fence_ = nullptr;         // under the lock, while taking_: no batch claimed whose floor lies below
+    char* claimCursor_;                   // under the lock: the loop's cursor at the end of the last take
+    std::atomic<size_t> turn_{0};         // the batch to be taken over next
+    std::atomic<bool> over_{false};       // the loop has ended
+    // The turn's own: passed on with it.
+    unsigned taker_ = 0;                  // the thread taking a batch over
+    unsigned tried_ = 0;                  // the landmarks given an index, or whose matches did not fit
+};
+
+void ScanInTurns(const Preferences& prefs, QuendalState& state, ScanRun& run, ScanLandmarks& landmarks,
+                 DateReading& dates, ShellServices& shell, size_t partBytes) {
+    state.loopWork = QuendalState::LoopWork{};
+    const std::vector<char*> starts = LoopPartStarts(run, partBytes);
+    TakingTurns turns(prefs, state, run, landmarks, dates, shell, starts);
+    // Where no second thread can be started, this one takes every turn.
+    ThreadTeam team(2);
+    team.Start(TakingTurns::Work, &turns);
+    team.Wait();
+    run.readingAhead = nullptr;
+}
+
 }  // namespace
 
 size_t LoopBatchParts(unsigned threads) { return std::max(size_t{threads}, size_t{32}); }
+
+size_t TurnBatchParts() { return 4; }
 
 std::vector<char*> LoopPartStarts(const ScanRun& run, size_t partBytes) {
     std::vector<char*> starts{run.mailbox};
@@ -573,6 +865,8 @@ void ScanMessages(const Preferences& prefs, QuendalState& state, ScanRun& run, S
     const unsigned threads = LoopThreads(state);
     if (threads == 0) {
         ScanOnOneThread(prefs, state, run, landmarks, dates, shell);
+    } else if (threads == 2 && shell.TakesCallsFromAnyThread()) {
+        ScanInTurns(prefs, state, run, landmarks, dates, shell, state.loopPartBytes);
     } else {
         ScanOnThreads(prefs, state, run, landmarks, dates, shell, threads, state.loopPartBytes);
     }

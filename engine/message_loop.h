@@ -50,3 +50,9 @@ std::vector<char*> LoopPartStarts(const ScanRun& run, size_t partBytes);
 // before. The records of a batch's parts are held until the loop has taken
 // them, about 50 KiB a part, and two batches are held at once: about 3 MiB.
 size_t LoopBatchParts(unsigned threads);
+
+// The parts of a batch where two threads take turns, each taking its own
+// batches over (the loop on two processors, with a front end that takes
+// calls from any thread): 4, about 1 MiB, so that most of a batch is still
+// in the cache of the processor that read it when it is taken over.
+size_t TurnBatchParts();

@@ -177,9 +177,7 @@ void PrepareGame(const Preferences& prefs, MessageScan& msg, const GameTextReadi
 }
 
 void WaitForReadingAhead(ScanRun& run) {
-    if (run.readingTeam == nullptr) return;
-    run.readingTeam->Wait();
-    run.readingTeam = nullptr;
+    if (run.readingAhead != nullptr) run.readingAhead->ClearBelow(run, nullptr);
 }
 
 void CommitGame(QuendalState& state, ScanRun& run, ScanLandmarks& landmarks, ShellServices& shell,
@@ -187,13 +185,12 @@ void CommitGame(QuendalState& state, ScanRun& run, ScanLandmarks& landmarks, She
     state.counters.gamesFound++;
     WidenDateRange(run, game.gameDate);
 
-    if (run.readingTeam != nullptr) {
+    if (run.readingAhead != nullptr) {
+        const char* highest = nullptr;
         for (size_t i = game.firstBlank; i < game.firstBlank + game.blankCount; ++i) {
-            if (outputs.blanks[i].end > run.readingFloor) {
-                WaitForReadingAhead(run);
-                break;
-            }
+            if (highest == nullptr || outputs.blanks[i].end > highest) highest = outputs.blanks[i].end;
         }
+        if (highest != nullptr && highest > run.readingFloor) run.readingAhead->ClearBelow(run, highest);
     }
     for (size_t i = game.firstBlank; i < game.firstBlank + game.blankCount; ++i) {
         const BlankRange& blank = outputs.blanks[i];

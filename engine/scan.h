@@ -15,7 +15,20 @@
 #include "engine/state.h"
 #include "platform/files.h"
 
-class ThreadTeam;
+struct ScanRun;
+
+// Threads that read the in-box ahead beside the loop (engine/message_loop.cpp),
+// below which the loop may blank: see ScanRun::readingFloor.
+class ReadersAhead {
+public:
+    // Waits until no byte below end is read ahead any longer (null: no byte
+    // at all), and sets run.readingFloor, or run.readingAhead to null where
+    // nothing is read ahead now.
+    virtual void ClearBelow(ScanRun& run, const char* end) = 0;
+
+protected:
+    ~ReadersAhead() = default;
+};
 
 constexpr uint32_t MAILBOX_RESERVE = 200;  // bytes reserved behind the in-box text
 
@@ -79,10 +92,10 @@ struct ScanRun {
     char* blankHigh = nullptr;          // just after the highest byte CommitGame has blanked; null: none
     char* blankHighAhead = nullptr;     // the same, counted from the start of the latest read ahead
     // While threads read parts ahead beside the loop: the lowest byte they
-    // may read, and their team. CommitGame waits for them before it blanks a
+    // may read, and what reads. CommitGame waits for them before it blanks a
     // byte at or above it, so that nothing is written where they read.
     const char* readingFloor = nullptr;
-    ThreadTeam* readingTeam = nullptr;
+    ReadersAhead* readingAhead = nullptr;
 };
 
 // The message in hand.
@@ -178,9 +191,9 @@ void PrepareGame(const Preferences& prefs, MessageScan& msg, const GameTextReadi
 void CommitGame(QuendalState& state, ScanRun& run, ScanLandmarks& landmarks, ShellServices& shell,
                 const PreparedGame& game, const GameOutputs& outputs);
 
-// Waits until the parts being read ahead beside the loop (run.readingTeam)
-// are read whole, this thread helping, and forgets their team; nothing to
-// wait for when none is being read.
+// Waits until the parts being read ahead beside the loop (run.readingAhead)
+// are read whole, and forgets them; nothing to wait for when none is being
+// read.
 void WaitForReadingAhead(ScanRun& run);
 
 // Blanks the tag pairs of the game text [start, gameEnd) whose names are not

@@ -61,6 +61,14 @@ public:
     // as it grows need do nothing.
     virtual void ReportListComplete() {}
 
+    // True when the scan may make its calls from more than one thread, one
+    // call at a time and each after the one before, so that the message loop
+    // on two processors can take each stretch of the in-box over on the
+    // thread that read it. False by default: a front end whose calls must
+    // come from the thread that started the scan (the window's list and
+    // panel, which that thread paints) keeps them all there.
+    virtual bool TakesCallsFromAnyThread() const { return false; }
+
     // Shows text in a modal message box in the given style (MSG_WARNING or
     // MSG_INFORMATION) and returns when the user has closed it. What the scan
     // has put in the report list and the counters is on screen before the

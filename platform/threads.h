@@ -6,6 +6,11 @@
 // process may use; at least 1).
 unsigned ProcessorThreads();
 
+// Lets another thread that is ready to run have this thread's processor for
+// a moment: for a wait that only watches a value another thread will soon
+// change.
+void GiveWayToOtherThreads();
+
 // Runs work(context) on up to threads threads at once, this one among them,
 // and returns when every one has returned. The calls share their work
 // themselves (a counter of parts taken, say). When no other thread can be

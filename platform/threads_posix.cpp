@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+void GiveWayToOtherThreads() { std::this_thread::yield(); }
+
 // The processors this process may run on (fewer than the machine's under
 // taskset or a container's limit), else the machine's.
 unsigned ProcessorThreads() {

@@ -13,6 +13,8 @@ constexpr unsigned MOST_THREADS = 16;
 
 }  // namespace
 
+void GiveWayToOtherThreads() { SwitchToThread(); }
+
 unsigned ProcessorThreads() {
     SYSTEM_INFO info;
     GetSystemInfo(&info);

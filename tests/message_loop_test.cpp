@@ -64,12 +64,13 @@ public:
 struct Split {
     unsigned threads;
     size_t partBytes;
+    bool anyThread = true;  // the shell takes calls from any thread (two threads then take turns)
 };
 
 // The splits tried against the loop on one thread: parts of one byte (a
 // part for every separator), a few bytes, about a message, the longest
 // window below a body, and larger than the in-box.
-const Split SPLITS[] = {{1, 1}, {2, 7}, {4, 64}, {3, 700}, {2, 1850}, {4, size_t{1} << 20}};
+const Split SPLITS[] = {{1, 1}, {2, 7}, {4, 64}, {3, 700}, {2, 700, false}, {2, 1850}, {4, size_t{1} << 20}};
 
 struct Prefs {
     const char* name;
@@ -106,6 +107,7 @@ Outcome Scan(const std::string& inBox, const Prefs& p, Split split, const HookFo
     QuendalState state;
     CallLog shell;
     shell.onCounters = onCounters;
+    shell.callsFromAnyThread = split.anyThread;
     StartupLoad(state, dir.path().c_str());
     CopyField(state.prefs.inBoxPath, dir.File("IN.MBX").c_str());
     CopyField(state.prefs.pgnPath, dir.File("games.pgn").c_str());
@@ -351,7 +353,7 @@ TEST(MessageLoop, RareLandmarksAreIndexedOnTheWay) {
 // with the tag still standing: that message's step must be made again, as
 // the blanks since its batch's reading began tell.
 TEST(MessageLoop, ABatchReadWhileTheLoopBlanksIsMadeAgainWhereItReadTheBlanks) {
-    const Split split{2, 1};  // a part for every message
+    const Split split{2, 1, false};  // a part for every message, the loop on the scan's thread
     const int batch = static_cast<int>(LoopBatchParts(split.threads));
     std::string inBox;
     for (int i = 0; i < batch - 1; ++i) inBox += GameMail("anna", "boris", "1-0");
@@ -363,6 +365,31 @@ TEST(MessageLoop, ABatchReadWhileTheLoopBlanksIsMadeAgainWhereItReadTheBlanks) {
     });
     ExpectSame(one, held, "the loop held up before the batch's last message");
     EXPECT_GT(held.work.turnsMade, 0u) << "the step read ahead through the standing tag is made again";
+    EXPECT_GT(held.work.stepsTaken, 0u);
+}
+
+// Two threads taking turns: each batch is taken over by the thread that
+// read it, while the other reads on. Here the loop is held up at its first
+// message, so that the second thread claims and reads the batches after the
+// first meanwhile, and again just before the second batch's last game,
+// whose blanked tag the next message's date window reads: the third batch,
+// read with the tag still standing, must have that message's step made
+// again.
+TEST(MessageLoop, TurnsReadWhileTheOtherBlanksAreMadeAgainWhereTheyReadTheBlanks) {
+    const Split split{2, 1};  // a part for every message
+    const int batch = static_cast<int>(TurnBatchParts());
+    std::string inBox;
+    for (int i = 0; i < 2 * batch - 1; ++i) inBox += GameMail("anna", "boris", "1-0");
+    inBox += BlankedReceivedMail() + NoReceivedMail("FICS game") + GameMail("anna", "carl", "0-1");
+    const Prefs& dated = PREFS[1];
+    const Outcome one = Scan(inBox, dated, Split{0, 0});
+    const Outcome held = Scan(inBox, dated, split, nullptr, [batch](const ScanCounters& c) {
+        if (c.messagesScanned == 1 || c.messagesScanned == 2 * batch - 1) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+    ExpectSame(one, held, "the turns held up before the second batch's last message");
+    EXPECT_GT(held.work.turnsMade, 0u) << "the step read through the standing tag is made again";
     EXPECT_GT(held.work.stepsTaken, 0u);
 }
 

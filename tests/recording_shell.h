@@ -24,6 +24,7 @@ public:
     int redraws = 0;
     int empties = 0;
     int completions = 0;                       // ReportListComplete calls
+    bool callsFromAnyThread = true;            // what TakesCallsFromAnyThread answers
     std::vector<std::string> linesAtComplete;  // the list as the last of them found it
     size_t messagesAtComplete = 0;             // messages shown before it
     int changesAfterComplete = 0;              // lines added or inserted after it, before an empty
@@ -53,6 +54,7 @@ public:
         buffer[n] = '\0';
     }
     void ReportListRedraw() override { ++redraws; }
+    bool TakesCallsFromAnyThread() const override { return callsFromAnyThread; }
     void ReportListComplete() override {
         ++completions;
         linesAtComplete = lines;
