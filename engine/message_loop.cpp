@@ -453,6 +453,23 @@ BatchEnd TakeParts(const Preferences& prefs, QuendalState& state, ScanRun& run, 
     return LOOP_DONE;
 }
 
+// The landmarks whose search the limit of one of count parts cut short and
+// that have had no index yet (tried).
+unsigned NewlyRare(const LoopPart* parts, size_t count, unsigned tried) {
+    unsigned rare = 0;
+    for (size_t i = 0; i < count; ++i) rare |= parts[i].cutShort;
+    return rare & ~tried;
+}
+
+// Gives them an index over the rest of the text, built on threads threads
+// while nothing reads it, and counts them among the tried.
+void IndexRare(unsigned rare, QuendalState& state, const ScanRun& run, ScanLandmarks& landmarks, unsigned threads,
+               unsigned& tried) {
+    landmarks.IndexSome(rare, run.cursor, run.mailboxEnd, threads);
+    tried |= rare;
+    state.loopWork.landmarksIndexed += static_cast<unsigned>(__builtin_popcount(rare));
+}
+
 // A batch of parts, [first, first + count) of the part starts, and the call
 // that reads them ahead.
 struct LoopBatch {
@@ -529,14 +546,8 @@ void ScanOnThreads(const Preferences& prefs, QuendalState& state, ScanRun& run, 
     while (run.cursor < run.mailboxEnd && !run.pgnFile.Failed()) {
         WaitForReadingAhead(run);
         run.blankHigh = run.blankHighAhead;
-        unsigned rare = 0;
-        for (size_t i = 0; i < current->count; ++i) rare |= current->parts[i].cutShort;
-        rare &= ~tried;
-        if (rare != 0) {
-            landmarks.IndexSome(rare, run.cursor, run.mailboxEnd, threads);
-            tried |= rare;
-            state.loopWork.landmarksIndexed += static_cast<unsigned>(__builtin_popcount(rare));
-        }
+        const unsigned rare = NewlyRare(current->parts.data(), current->count, tried);
+        if (rare != 0) IndexRare(rare, state, run, landmarks, threads, tried);
         LoopBatch* const ahead = current == &batches[0] ? &batches[1] : &batches[0];
         const size_t after = current->first + current->count;
         if (after < partCount) StartReading(prefs, run, landmarks, starts, after, *ahead, reading);
@@ -713,16 +724,10 @@ private:
         taking_ = true;
         fence_ = FloorLimit();
         Unlock();
-        unsigned rare = 0;
-        for (size_t i = 0; i < mine.count; ++i) rare |= mine.parts[i].cutShort;
-        rare &= ~tried_;
+        const unsigned rare = NewlyRare(mine.parts.data(), mine.count, tried_);
         if (rare != 0) {
-            // A landmark whose search a part's limit cut short gets an index
-            // over the rest of the text, built while nothing reads.
-            ClearBelow(run_, run_.mailboxEnd + 1);
-            landmarks_.IndexSome(rare, run_.cursor, run_.mailboxEnd, 2);
-            tried_ |= rare;
-            state_.loopWork.landmarksIndexed += static_cast<unsigned>(__builtin_popcount(rare));
+            ClearBelow(run_, run_.mailboxEnd + 1);  // nothing reads while the index is built
+            IndexRare(rare, state_, run_, landmarks_, 2, tried_);
             Lock();
             fence_ = FloorLimit();
             Unlock();
