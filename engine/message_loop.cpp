@@ -604,6 +604,7 @@ public:
     static void Work(void* context) { static_cast<TakingTurns*>(context)->Work(); }
 
     void ClearBelow(ScanRun& run, const char* end) override {
+        if (end == nullptr) end = run.mailboxEnd + 1;  // every byte: past the text's last one
         const Thread& other = threads_[1 - taker_];
         const Batch* waitFor[HELD];
         size_t need[HELD];
@@ -726,7 +727,7 @@ private:
         Unlock();
         const unsigned rare = NewlyRare(mine.parts.data(), mine.count, tried_);
         if (rare != 0) {
-            ClearBelow(run_, run_.mailboxEnd + 1);  // nothing reads while the index is built
+            ClearBelow(run_, nullptr);  // nothing reads while the index is built
             IndexRare(rare, state_, run_, landmarks_, 2, tried_);
             Lock();
             fence_ = FloorLimit();
@@ -832,7 +833,6 @@ void ScanInTurns(const Preferences& prefs, QuendalState& state, ScanRun& run, Sc
     ThreadTeam team(2);
     team.Start(TakingTurns::Work, &turns);
     team.Wait();
-    run.readingAhead = nullptr;
 }
 
 }  // namespace
