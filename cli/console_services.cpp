@@ -23,15 +23,27 @@ constexpr auto LIVE_INTERVAL = std::chrono::milliseconds(100);
 
 ReportLines::~ReportLines() {
     WaitForPrint();
-    if (writer_.joinable()) {
-        {
-            std::lock_guard<std::mutex> held(lock_);
-            stop_ = true;
-        }
-        changed_.notify_all();
-        writer_.join();
-    }
+    StopWriter();
     if (file_ != nullptr) std::fclose(file_);
+}
+
+// Tells the writing thread to end once it has written what it was given,
+// without waiting for it.
+void ReportLines::AskWriterToEnd() {
+    if (!writer_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> held(lock_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+}
+
+// Ends the writing thread and waits for it; the next full block starts
+// another.
+void ReportLines::StopWriter() {
+    AskWriterToEnd();
+    if (writer_.joinable()) writer_.join();
+    stop_ = false;
 }
 
 void ReportLines::Clear() {
@@ -133,6 +145,8 @@ void ReportLines::RunWriter() {
 void ReportLines::FlushWrites() {
     if (pending_.empty()) return;
     const uint64_t at = fileSize_ - pending_.size();
+    // A thread told to end may have ended already: it takes no block.
+    if (stop_) StopWriter();
     if (!writer_.joinable() && !noWriter_) {
         try {
             writer_ = std::thread([this] { RunWriter(); });
@@ -160,6 +174,18 @@ void ReportLines::Settle() {
     FlushWrites();
     std::unique_lock<std::mutex> held(lock_);
     changed_.wait(held, [this] { return !writing_; });
+}
+
+// The same, with the last block written on this thread: the writing thread
+// is waited for only while it still writes the block before.
+void ReportLines::SettleHere() {
+    {
+        std::unique_lock<std::mutex> held(lock_);
+        changed_.wait(held, [this] { return !writing_; });
+    }
+    if (pending_.empty()) return;
+    WriteBlock(pending_, fileSize_ - pending_.size());
+    pending_.clear();
 }
 
 const char* ReportLines::Bytes(uint64_t offset, size_t length) {
@@ -324,8 +350,12 @@ void ReportLines::PrintLines(std::FILE* out) {
 void ReportLines::PrintAhead(std::FILE* out) {
     WaitForPrint();
     // Every line is in the file (or kept) before the thread starts, so that
-    // neither it nor a fetch meanwhile has any writing left to start.
-    Settle();
+    // neither it nor a fetch meanwhile has any writing left to start. The
+    // last block is written here and the writing thread is told to end, so
+    // that nothing waits for it to wake: at the program's end such a
+    // wake-up waits for a processor that the print or the last files hold.
+    SettleHere();
+    AskWriterToEnd();
     try {
         printer_ = std::thread([this, out] { PrintLines(out); });
     } catch (...) {

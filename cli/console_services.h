@@ -61,8 +61,11 @@ private:
     bool OpenFile();
     void WriteBlock(const std::vector<char>& block, uint64_t at);
     void RunWriter();
+    void AskWriterToEnd();
+    void StopWriter();
     void FlushWrites();
     void Settle();  // every line appended is in the file or in unwritten_
+    void SettleHere();
     // A pointer to length bytes at offset in the file, or null on a failed
     // read. It points into cache_: fetchLock_ is held until it is read.
     const char* Bytes(uint64_t offset, size_t length);
@@ -94,7 +97,7 @@ private:
     bool writing_ = false;       // the thread has written_ to write
     // The file's space asked for ahead, by whoever writes its blocks.
     SpaceAhead space_;
-    bool stop_ = false;          // the thread ends
+    bool stop_ = false;          // the thread is to end (set under lock_, cleared once it has ended)
 
     // The print that PrintAhead started, and the lock that keeps its fetches
     // and the caller's from sharing cache_ at once.

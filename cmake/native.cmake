@@ -18,7 +18,10 @@ target_compile_definitions(quendal_tests PRIVATE
   QUENDAL_SCAN_PLAIN_PATH="$<TARGET_FILE:quendal-scan-plain>")
 add_dependencies(quendal_tests quendal-scan quendal-scan-plain)
 include(GoogleTest)
-gtest_discover_tests(quendal_tests DISCOVERY_TIMEOUT 60)
+# A test that hangs (a thread waiting for work that never comes) fails after
+# ten minutes instead of holding the run; the slowest one takes well under
+# a minute, under ThreadSanitizer too.
+gtest_discover_tests(quendal_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
 
 foreach(extra bench fuzz)
   if(EXISTS ${CMAKE_SOURCE_DIR}/${extra}/CMakeLists.txt)

@@ -23,7 +23,7 @@ public:
     void Add(const char* line);
 
     // Ends the adding: the number of lines added when every one of them is
-    // in the scratch file, else -1.
+    // in the scratch file, else -1. Called again, it gives the same answer.
     int Lines();
 
     // After Lines: the spooled bytes written to file from offset at on, at

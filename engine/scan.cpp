@@ -123,11 +123,15 @@ void EndScan(const Preferences& prefs, QuendalState& state, ScanRun& run, Mailbo
              const DateReading& dates, ShellServices& shell) {
     const bool pgnWritten = run.pgnFile.Finish();
     if (!pgnWritten) run.pgnFile.TakeBack();
+    // The spooled game lines are all written now, while nothing else runs:
+    // the front end may start work of its own once the list is whole.
+    run.reportSpool.Lines();
     AppendSummary(prefs, state, run, shell);
-    buffer.Release();
-    run.mailbox = run.mailboxEnd = run.cursor = nullptr;
     InsertReportHead(prefs, state, run, shell);
     shell.ReportListComplete();
+    // Released once the front end may have started on the whole list.
+    buffer.Release();
+    run.mailbox = run.mailboxEnd = run.cursor = nullptr;
     if (!pgnWritten) {
         run.pgnFile.Close();
         state.fileNotSaved = true;

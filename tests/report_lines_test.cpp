@@ -222,6 +222,16 @@ TEST(ReportLines, PrintAheadGoesOnWhileLinesAreFetched) {
     EXPECT_TRUE(ReadBack(second) == Expected(model));
     model.push_back("after the print");
     EXPECT_TRUE(Printed(lines) == Expected(model));
+
+    // A print ahead ends the thread that writes full blocks; many blocks
+    // appended after it are written all the same, and read back in order.
+    std::FILE* third = std::tmpfile();
+    ASSERT_NE(third, nullptr);
+    lines.PrintAhead(third);
+    lines.WaitForPrint();
+    EXPECT_TRUE(ReadBack(third) == Expected(model));
+    AppendGameLines(lines, model, 20000, 70);
+    EXPECT_TRUE(Printed(lines) == Expected(model));
 }
 
 }  // namespace
